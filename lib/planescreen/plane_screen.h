@@ -1,0 +1,54 @@
+// The 640x400 16-colour graphics screen as the DOS programs draw on it: four bit planes
+// per page, pages and palette set through the graphics ports, pixels and self-inverting
+// figures drawn straight into plane memory. The screen keeps no state of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/graphics_board.h"
+
+namespace vanto {
+
+// Byte of a pixel in every plane, and its bit: bit 7 is the leftmost pixel of a byte.
+inline std::uint16_t PixelOffset(std::int16_t x, std::int16_t y) {
+  return static_cast<std::uint16_t>(static_cast<std::uint16_t>(y) * pc98::kPlaneRowBytes +
+                                    (static_cast<std::uint16_t>(x) >> 3));
+}
+inline std::uint8_t PixelMask(std::int16_t x) { return static_cast<std::uint8_t>(0x80u >> (x & 7)); }
+
+class PlaneScreen {
+ public:
+  explicit PlaneScreen(pc98::GraphicsBoard& board) : board_(board) {}
+
+  void StartGraphics();
+  void SetDisplayPage(std::uint8_t page);
+  void SetDrawPage(std::uint8_t page);
+  // Clears all planes of both pages; leaves drawing page 1 selected.
+  void ClearBothPages();
+  void SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+  void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
+  void OrPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
+  std::uint8_t GetPixel(std::int16_t x, std::int16_t y);
+
+  void XorPixel(std::int16_t x, std::int16_t y);
+  void XorHLine(std::int16_t x1, std::int16_t x2, std::int16_t y);
+  void XorVLine(std::int16_t y1, std::int16_t y2, std::int16_t x);
+  void XorLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+  // The outline with every pixel, corners included, inverted once (somba).
+  void XorRectA(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+  // Four edges and then the four corners inverted (dithramp).
+  void XorRectB(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+  void FillSpan(std::int32_t xa, std::int32_t xb, std::int32_t y, std::int32_t colour);
+
+  // Tells a watching monitor that the screen changed; drawing itself does not, to stay fast.
+  void Present() { board_.MarkChanged(); }
+
+ private:
+  std::uint8_t* PlaneMemory(int plane) { return board_.DrawPlane(static_cast<pc98::Plane>(plane)); }
+  void XorByteAllPlanes(std::uint16_t offset, std::uint8_t mask);
+
+  pc98::GraphicsBoard& board_;
+};
+
+}  // namespace vanto

@@ -1,0 +1,173 @@
+// Console operations over stdio, with ANSI sequences on a terminal.
+#include "console/console.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+
+#include "console/shift_jis.h"
+#include "dos/run_time.h"
+
+namespace pc98 {
+namespace {
+
+// Terminal mode of the input before the first raw key read, for RestoreTerminal.
+struct termios savedMode;
+volatile sig_atomic_t rawFd = -1;
+
+void RestoreOnSignal(int signal) {
+  RestoreTerminal();
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+}  // namespace
+
+void RestoreTerminal() {
+  const int fd = rawFd;
+  if (fd >= 0) tcsetattr(fd, TCSAFLUSH, &savedMode);
+}
+
+Console::Console(std::FILE* input, std::FILE* output)
+    : input_(input),
+      output_(output),
+      terminal_(isatty(fileno(output)) == 1),
+      inputTerminal_(input != nullptr && isatty(fileno(input)) == 1) {}
+
+Console::~Console() {
+  Flush();
+  LeaveRawMode();
+}
+
+Console& Console::Standard() {
+  static Console console(stdin, stdout);
+  return console;
+}
+
+void Console::Write(std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), output_); }
+
+void Console::WriteShiftJis(std::string_view sjis) { Write(ShiftJisToUtf8(sjis)); }
+
+void Console::WriteNumber(std::int64_t number) { Write(std::to_string(number)); }
+
+void Console::WriteLine(std::string_view utf8) {
+  Write(utf8);
+  Write("\n");
+}
+
+void Console::Flush() { std::fflush(output_); }
+
+int Console::NextInputByte() {
+  if (input_ == nullptr) return EOF;
+  return std::fgetc(input_);
+}
+
+std::string Console::ReadLine() {
+  Flush();
+  std::string line;
+  for (int c = NextInputByte(); c != EOF && c != '\n'; c = NextInputByte()) {
+    if (line.size() < kMaxLineLength) line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::int32_t Console::ReadInteger() {
+  // Line ends before the number are skipped, as the old run-time library's integer read did.
+  std::string line;
+  std::size_t pos = 0;
+  for (;;) {
+    if (input_ == nullptr || std::feof(input_)) RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
+    line = ReadLine();
+    pos = line.find_first_not_of(" \t");
+    if (pos != std::string::npos) break;
+    if (std::feof(input_)) RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
+  }
+  bool negative = false;
+  if (line[pos] == '+' || line[pos] == '-') negative = line[pos++] == '-';
+  std::int64_t value = 0;
+  const std::size_t digitsStart = pos;
+  while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) {
+    value = value * 10 + (line[pos++] - '0');
+    if (value > 0x7FFFFFFFLL) RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
+  }
+  if (pos == digitsStart) RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
+  if (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') {
+    RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
+  }
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+void Console::EnterRawMode() {
+  if (!inputTerminal_ || rawFd >= 0) return;
+  const int fd = fileno(input_);
+  if (tcgetattr(fd, &savedMode) != 0) return;
+  struct termios raw = savedMode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  rawFd = fd;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RestoreOnSignal);
+  tcsetattr(fd, TCSAFLUSH, &raw);
+}
+
+void Console::LeaveRawMode() {
+  if (rawFd >= 0 && input_ != nullptr && rawFd == fileno(input_)) {
+    RestoreTerminal();
+    rawFd = -1;
+  }
+}
+
+int Console::ReadKey() {
+  Flush();
+  EnterRawMode();
+  // Input already buffered by stdio for an earlier line read is used before new bytes.
+  const int c = NextInputByte();
+  LeaveRawMode();
+  if (c == EOF) {
+    if (terminal_) Write("\x1b[0m");
+    WriteLine("input ended");
+    ExitProgram(1);
+  }
+  if (c == '\n' || c == '\r') return Key::Return;
+  return c;
+}
+
+void Console::ClearScreen() {
+  if (!terminal_) return;
+  if (windowLeft_ == 1 && windowTop_ == 1 && windowRight_ == 80 && windowBottom_ == 25) {
+    Write("\x1b[2J\x1b[H");
+    return;
+  }
+  const std::string blank(static_cast<std::size_t>(windowRight_ - windowLeft_ + 1), ' ');
+  for (int row = windowTop_; row <= windowBottom_; ++row) {
+    Write("\x1b[" + std::to_string(row) + ";" + std::to_string(windowLeft_) + "H");
+    Write(blank);
+  }
+  GotoXY(1, 1);
+}
+
+void Console::SetWindow(int left, int top, int right, int bottom) {
+  windowLeft_ = left;
+  windowTop_ = top;
+  windowRight_ = right;
+  windowBottom_ = bottom;
+  GotoXY(1, 1);
+}
+
+void Console::GotoXY(int column, int row) {
+  if (!terminal_) return;
+  Write("\x1b[" + std::to_string(windowTop_ + row - 1) + ";" +
+        std::to_string(windowLeft_ + column - 1) + "H");
+}
+
+void Console::SetReverse(bool on) {
+  if (terminal_) Write(on ? "\x1b[7m" : "\x1b[27m");
+}
+
+}  // namespace pc98

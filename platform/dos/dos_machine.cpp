@@ -1,0 +1,32 @@
+// Start-up of a DOS program on the emulated machine.
+#include "dos/dos_machine.h"
+
+#include <cstdio>
+
+#include "dos/run_time.h"
+
+namespace pc98 {
+
+int RunDosMain(const char* name, int argc, char** argv,
+               const std::function<int(DosMachine&)>& program) {
+  std::string error;
+  std::uint32_t freeParagraphs = 0;
+  if (!DosMemory::FreeFromEnvironment(freeParagraphs, error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 1;
+  }
+  MachineFile machineFile;
+  if (!machineFile.Open(MachineFilePath(), error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 1;
+  }
+  GraphicsBoard graphics(machineFile.State());
+  DosMemory memory(freeParagraphs);
+  Console& console = Console::Standard();
+  DosMachine machine{console, graphics, memory, std::vector<std::string>(argv + 1, argv + argc)};
+  const int code = RunDosProgram(console, [&] { return program(machine); });
+  graphics.MarkChanged();
+  return code;
+}
+
+}  // namespace pc98

@@ -1,0 +1,29 @@
+// What a DOS program of the suite runs on: the shared machine, the console and DOS
+// memory, set up once at start and handed to the program's top-level sequence.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "dos/dos_memory.h"
+#include "machine/graphics_board.h"
+#include "machine/machine_file.h"
+
+namespace pc98 {
+
+struct DosMachine {
+  Console& console;
+  GraphicsBoard& graphics;
+  DosMemory& memory;
+  std::vector<std::string> arguments;  // the command line without the program name
+};
+
+// Opens the machine file and DOS memory from the environment, runs `program` on them and
+// returns its exit code. A platform that cannot start (a foreign machine file, a bad
+// setting) gives one line on standard error naming `name`, and exit code 1.
+int RunDosMain(const char* name, int argc, char** argv,
+               const std::function<int(DosMachine&)>& program);
+
+}  // namespace pc98

@@ -1,0 +1,50 @@
+// Run-time errors and program exit.
+#include "dos/run_time.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace pc98 {
+namespace {
+
+// A stable code position for a source location: the segment is fixed, the offset is
+// derived from the file name and line so that each raising place reads differently.
+std::string CodePosition(const std::source_location& where) {
+  unsigned hash = 0;
+  for (const char* c = where.file_name(); *c != '\0'; ++c) hash = hash * 31u + static_cast<unsigned char>(*c);
+  const unsigned segment = 0x1000u + (hash & 0x0FFFu);
+  const unsigned offset = (where.line() * 4u) & 0xFFFFu;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
+  return text;
+}
+
+}  // namespace
+
+void RaiseRuntimeError(int code, std::source_location where) {
+  throw RuntimeError(code, CodePosition(where));
+}
+
+void ExitProgram(int code) { throw ProgramExit(code); }
+
+int RunDosProgram(Console& console, const std::function<int()>& body) {
+  int code = 0;
+  try {
+    code = body();
+  } catch (const ProgramExit& exit) {
+    code = exit.Code();
+  } catch (const RuntimeError& error) {
+    console.Write("Runtime error ");
+    console.WriteNumber(error.Code());
+    console.Write(" at ");
+    console.Write(error.Position());
+    console.WriteLine();
+    code = error.Code();
+  }
+  console.Flush();
+  return code;
+}
+
+}  // namespace pc98

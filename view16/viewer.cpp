@@ -1,0 +1,104 @@
+// view16's sequence: graphics on, memory, file name, header, decoding.
+#include "view16/viewer.h"
+
+#include "dos/dos_file.h"
+#include "dos/pause.h"
+#include "dos/run_time.h"
+#include "imagefile/image_file.h"
+#include "planescreen/plane_screen.h"
+
+namespace view16 {
+namespace {
+
+// The viewer reads its file one byte per read, and every read is checked.
+class OneByteReader final : public vanto::ByteSource {
+ public:
+  explicit OneByteReader(pc98::DosFile& file) : file_(file) {}
+  std::uint8_t NextByte() override {
+    std::uint8_t byte;
+    if (!file_.ReadByte(byte)) pc98::RaiseRuntimeError(pc98::RuntimeErrorCode::DiskRead);
+    return byte;
+  }
+
+ private:
+  pc98::DosFile& file_;
+};
+
+void SelectPages(vanto::PlaneScreen& screen) {
+  screen.SetDisplayPage(0);
+  pc98::PauseMs(1);
+  screen.SetDrawPage(0);
+  pc98::PauseMs(1);
+}
+
+}  // namespace
+
+std::string WithDefaultExtension(std::string name) {
+  if (name.find('.') == std::string::npos) name += ".vnt";
+  return name;
+}
+
+int RunViewer(pc98::DosMachine& machine) {
+  pc98::Console& console = machine.console;
+  vanto::PlaneScreen screen(machine.graphics);
+
+  screen.StartGraphics();
+  screen.ClearBothPages();
+  SelectPages(screen);
+
+  const pc98::DosAllocation block = machine.memory.Allocate(kPlaneBlockParagraphs);
+  if (block.error == pc98::DosError::InsufficientMemory) {
+    console.WriteLine("Not Enough Memory.");
+    console.WriteNumber(block.largestParagraphs);
+    console.WriteLine();
+    return 1;
+  }
+  const vanto::SamplePlanes planes = vanto::SamplePlanes::InBlock(block.bytes);
+
+  std::string name;
+  if (!machine.arguments.empty()) {
+    name = machine.arguments[0];
+  } else {
+    console.WriteLine("File Name:[.VNT]");
+    name = console.ReadLine();
+  }
+  name = WithDefaultExtension(name);
+
+  pc98::DosFile file;
+  if (file.Open(name) != pc98::DosError::None) {
+    console.Write("Not Found");
+    console.WriteLine(name);
+    return 1;
+  }
+
+  OneByteReader reader(file);
+  vanto::ImageHeader header;
+  if (vanto::ReadImageHeader(reader, header) == vanto::HeaderStatus::BadSignature) {
+    console.WriteLine("Only Use VANTO Ver.3.01");
+    return 1;
+  }
+  // The planes hold 64,000 samples and the screen 640 x 400 pixels; a picture beyond
+  // either would be decoded outside its planes or drawn with a scale factor of 0.
+  if (!vanto::FitsSamplePlanes(header.width, header.height) || header.width > pc98::kScreenWidth ||
+      header.height > pc98::kScreenHeight) {
+    console.WriteLine("Picture size " + std::to_string(header.width) + " x " +
+                      std::to_string(header.height) +
+                      " cannot be shown: at most 640 x 400 and 64000 pixels");
+    return 1;
+  }
+  const std::int16_t scaleX = static_cast<std::int16_t>(pc98::kScreenWidth / header.width);
+  const std::int16_t scaleY = static_cast<std::int16_t>(pc98::kScreenHeight / header.height);
+  (void)scaleX;
+  (void)scaleY;
+
+  vanto::ShowHeaderReport(header, console);
+
+  vanto::SampleDecoder decoder(header.runTable, reader);
+  vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
+
+  // FIXME: clustering and drawing follow here.
+  machine.memory.Release(block.segment);
+  return 0;
+}
+
+}  // namespace view16

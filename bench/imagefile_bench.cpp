@@ -1,1 +1,58 @@
+// Decoding speed of the shared reader on the bundled photograph.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "imagefile/image_file.h"
+
+namespace {
+
+class MemorySource final : public vanto::ByteSource {
+ public:
+  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
+  std::uint8_t NextByte() override {
+    if (position_ >= bytes_.size()) throw std::runtime_error("read past the end");
+    return static_cast<std::uint8_t>(bytes_[position_++]);
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t position_ = 0;
+};
+
+std::string ReadSample(const char* name) {
+  std::ifstream in(std::string(VANTO_SOURCE_DIR) + "/samples/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void BM_DecodeSamplePlanes(benchmark::State& state) {
+  const std::string file = ReadSample("PHOTO.VNT");
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  pc98::Console console(nullptr, sink);
+  std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
+  const vanto::SamplePlanes planes = vanto::SamplePlanes::InBlock(block.data());
+  vanto::ImageHeader header;
+  for (auto _ : state) {
+    MemorySource source(file);
+    if (vanto::ReadImageHeader(source, header) != vanto::HeaderStatus::Ok) {
+      state.SkipWithError("samples/PHOTO.VNT is not a picture");
+      break;
+    }
+    vanto::SampleDecoder decoder(header.runTable, source);
+    vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 3 * header.width * header.height);
+  console.Flush();
+  std::fclose(sink);
+}
+BENCHMARK(BM_DecodeSamplePlanes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

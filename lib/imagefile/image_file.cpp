@@ -70,18 +70,41 @@ HeaderStatus ReadImageSummary(ByteSource& source, ImageHeader& header) {
 }
 
 void SampleDecoder::NextSamples(std::uint8_t* out, std::size_t count) {
-  while (count > 0) {
-    if (repeatsDue > 0) {
-      // The run in progress covers as much of the request as it still owes.
-      const std::size_t take = std::min<std::size_t>(count, static_cast<std::size_t>(repeatsDue));
-      std::memset(out, currentValue, take);
-      out += take;
-      count -= take;
-      repeatsDue = static_cast<std::int16_t>(repeatsDue - take);
-      continue;
+  // The same as `count` NextSample calls, a run at a time. Runs are mostly short and of
+  // varying length, so while 16 samples still fit, every run first stores 16 copies of its
+  // value and then advances by its own length: no branch depends on the length.
+  if (repeatsDue > 0) {
+    const std::size_t take = std::min<std::size_t>(count, static_cast<std::size_t>(repeatsDue));
+    std::memset(out, currentValue, take);
+    out += take;
+    count -= take;
+    repeatsDue = static_cast<std::int16_t>(repeatsDue - take);
+  }
+  while (count >= 16) {
+    const std::uint8_t code = source_.NextByte();
+    currentValue = code & 0x1F;
+    const std::size_t run = std::size_t{runTable_.entries[code >> 5]} + 1;
+    const std::uint64_t copies = currentValue * 0x0101010101010101ull;
+    std::memcpy(out, &copies, 8);
+    std::memcpy(out + 8, &copies, 8);
+    std::size_t take = run;
+    if (run > 16) {
+      take = std::min(run, count);
+      std::memset(out + 16, currentValue, take - 16);
     }
-    *out++ = NextSample();
-    --count;
+    out += take;
+    count -= take;
+    repeatsDue = static_cast<std::int16_t>(run - take);
+  }
+  while (count > 0) {
+    const std::uint8_t code = source_.NextByte();
+    currentValue = code & 0x1F;
+    const std::size_t run = std::size_t{runTable_.entries[code >> 5]} + 1;
+    const std::size_t take = std::min(run, count);
+    std::memset(out, currentValue, take);
+    out += take;
+    count -= take;
+    repeatsDue = static_cast<std::int16_t>(run - take);
   }
 }
 

@@ -48,7 +48,9 @@ Console& Console::Standard() {
   return console;
 }
 
-void Console::Write(std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), output_); }
+void Console::Write(std::string_view utf8) {
+  if (!utf8.empty()) std::fwrite(utf8.data(), 1, utf8.size(), output_);
+}
 
 void Console::WriteShiftJis(std::string_view sjis) { Write(ShiftJisToUtf8(sjis)); }
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The two quick-start commands of the README:
+#   ./build.sh sample   installs what is missing, builds, shows the bundled photograph with
+#                       view16 and writes the screen to a PNG with pc98 shot
+#   ./build.sh test     installs what is missing, builds, and runs every test, also under
+#                       AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
+
+install_missing() {
+  local missing=() package
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+}
+
+build() {  # preset
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$(nproc)"
+}
+
+case "${1:-}" in
+  sample)
+    install_missing
+    build default
+    # The header report waits for Return: the line fed here answers it.
+    printf '\n' | build/bin/view16 samples/PHOTO.VNT
+    build/bin/pc98 shot build/photo.png
+    ;;
+  test)
+    install_missing
+    build default
+    ctest --preset default -j "$(nproc)"
+    build asan
+    ctest --preset asan -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 sample|test" >&2
+    exit 1
+    ;;
+esac

@@ -1,6 +1,7 @@
 // Plane screen operations over the graphics board's ports and plane memory.
 #include "planescreen/plane_screen.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,40 @@ namespace vanto {
 using pc98::kPlaneBytes;
 using pc98::kPlaneCount;
 using pc98::kPlaneRowBytes;
+
+namespace {
+
+// A run of pixels on one row as byte masks: a partial first byte, whole bytes between, a
+// partial last byte. With first == last the run is head & tail of that one byte.
+struct RowRun {
+  std::size_t first, last;
+  std::uint8_t head, tail;
+};
+
+RowRun MakeRowRun(std::int16_t x1, std::int16_t x2, std::int16_t y) {
+  return {PixelOffset(x1, y), PixelOffset(x2, y), static_cast<std::uint8_t>(0xFFu >> (x1 & 7)),
+          static_cast<std::uint8_t>(0xFFu << (7 - (x2 & 7)))};
+}
+
+// Eight bytes at a time: a byte loop of unknown length is not vectorised at -O2.
+void InvertBytes(std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    word = ~word;
+    std::memcpy(bytes + i, &word, sizeof word);
+  }
+  for (; i < count; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
+  }
+}
+
+void SetUnderMask(std::uint8_t& byte, std::uint8_t mask, bool set) {
+  byte = set ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
+}
+
+}  // namespace
 
 void PlaneScreen::StartGraphics() {
   board_.CallCrtBios(pc98::CrtBios::GraphicsOn);
@@ -85,20 +120,22 @@ void PlaneScreen::XorVLine(std::int16_t y1, std::int16_t y2, std::int16_t x) {
 
 void PlaneScreen::XorHLine(std::int16_t x1, std::int16_t x2, std::int16_t y) {
   if (x1 > x2) std::swap(x1, x2);
-  const std::uint16_t firstByte = PixelOffset(x1, y);
-  const std::uint16_t lastByte = PixelOffset(x2, y);
-  // The run as byte masks: a partial first byte, whole bytes between, a partial last byte.
-  const std::uint8_t headMask = static_cast<std::uint8_t>(0xFFu >> (x1 & 7));
-  const std::uint8_t tailMask = static_cast<std::uint8_t>(0xFFu << (7 - (x2 & 7)));
-  if (firstByte == lastByte) {
-    XorByteAllPlanes(firstByte, static_cast<std::uint8_t>(headMask & tailMask));
+  const RowRun run = MakeRowRun(x1, x2, y);
+  std::uint8_t* planes[kPlaneCount];
+  for (int plane = 0; plane < kPlaneCount; ++plane) {
+    planes[plane] = PlaneMemory(plane);
+  }
+  if (run.first == run.last) {
+    const auto mask = static_cast<std::uint8_t>(run.head & run.tail);
+    for (std::uint8_t* memory : planes) {
+      memory[run.first] ^= mask;
+    }
     return;
   }
-  for (int plane = 0; plane < kPlaneCount; ++plane) {
-    std::uint8_t* memory = PlaneMemory(plane);
-    memory[firstByte] ^= headMask;
-    for (std::uint16_t offset = firstByte + 1; offset < lastByte; ++offset) memory[offset] ^= 0xFF;
-    memory[lastByte] ^= tailMask;
+  for (std::uint8_t* memory : planes) {
+    memory[run.first] ^= run.head;
+    InvertBytes(memory + run.first + 1, run.last - run.first - 1);
+    memory[run.last] ^= run.tail;
   }
 }
 
@@ -184,24 +221,20 @@ void PlaneScreen::XorRectB(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
 
 void PlaneScreen::FillSpan(std::int32_t xa, std::int32_t xb, std::int32_t y, std::int32_t colour) {
   if (xa > xb) std::swap(xa, xb);
-  const auto put = [&](std::int32_t x) {
-    PutPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-             static_cast<std::uint8_t>(colour));
-  };
-  if (xb - xa < 8) {
-    for (std::int32_t x = xa; x <= xb; ++x) put(x);
-    return;
-  }
-  for (std::int32_t x = xa; x <= xa - xa % 8 + 7; ++x) put(x);
-  const std::uint16_t rowStart = static_cast<std::uint16_t>(static_cast<std::uint16_t>(y) * kPlaneRowBytes);
-  const std::int32_t firstWhole = xa / 8 + 1, endWhole = xb / 8;
-  if (endWhole > firstWhole) {
-    for (int plane = 0; plane < kPlaneCount; ++plane) {
-      std::memset(PlaneMemory(plane) + rowStart + firstWhole, (colour >> plane & 1) ? 0xFF : 0x00,
-                  static_cast<std::size_t>(endWhole - firstWhole));
+  // Setting an end byte under its mask leaves the same planes as putting its pixels one by one.
+  const RowRun run = MakeRowRun(static_cast<std::int16_t>(xa), static_cast<std::int16_t>(xb),
+                                static_cast<std::int16_t>(y));
+  for (int plane = 0; plane < kPlaneCount; ++plane) {
+    std::uint8_t* memory = PlaneMemory(plane);
+    const bool set = colour >> plane & 1;
+    if (run.first == run.last) {
+      SetUnderMask(memory[run.first], static_cast<std::uint8_t>(run.head & run.tail), set);
+      continue;
     }
+    SetUnderMask(memory[run.first], run.head, set);
+    std::memset(memory + run.first + 1, set ? 0xFF : 0x00, run.last - run.first - 1);
+    SetUnderMask(memory[run.last], run.tail, set);
   }
-  for (std::int32_t x = xb - xb % 8; x <= xb; ++x) put(x);
 }
 
 }  // namespace vanto

@@ -3,11 +3,16 @@
 // figures drawn straight into plane memory. The screen keeps no state of its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "machine/graphics_board.h"
 
 namespace vanto {
+
+// 16 analog palette entries of 4-bit levels, as the programs keep them; the hardware
+// palette itself is never read back.
+using Palette16 = std::array<pc98::PaletteLevels, pc98::kPaletteEntries>;
 
 // Byte of a pixel in every plane, and its bit: bit 7 is the leftmost pixel of a byte.
 inline std::uint16_t PixelOffset(std::int16_t x, std::int16_t y) {

@@ -1,0 +1,298 @@
+// Indexed PNG files of the screen, through libpng.
+//
+// libpng reports errors by longjmp back to the setjmp in Decode or Encode. Those two
+// functions therefore hold nothing with a destructor: the buffers they fill, the file and
+// the message all belong to the caller, and the libpng structures are destroyed on both
+// ways out.
+#include "tools/pc98/png_screen.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace pc98tool {
+namespace {
+
+using pc98::kPaletteEntries;
+using pc98::kScreenHeight;
+using pc98::kScreenWidth;
+
+constexpr int kSignatureBytes = 8;
+
+// Shared by libpng's callbacks and the caller of libpng; trivially destructible.
+struct PngContext {
+  std::FILE* file;
+  const char* libpngErrorText;  // how a message of libpng itself is introduced
+  char message[256];
+};
+
+void SetMessage(PngContext* context, const char* text) {
+  std::snprintf(context->message, sizeof context->message, "%s", text);
+}
+
+// Leaves the current libpng call for the setjmp of Decode or Encode with `text`.
+[[noreturn]] void Fail(png_structp png, const char* text) {
+  SetMessage(static_cast<PngContext*>(png_get_error_ptr(png)), text);
+  png_longjmp(png, 1);
+}
+
+void OnPngError(png_structp png, png_const_charp message) {
+  const auto* context = static_cast<const PngContext*>(png_get_error_ptr(png));
+  char text[200];
+  std::snprintf(text, sizeof text, "%s (%s)", context->libpngErrorText, message);
+  Fail(png, text);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}  // e.g. odd ancillary chunks: not our business
+
+void ReadData(png_structp png, png_bytep data, std::size_t length) {
+  const auto* context = static_cast<const PngContext*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, context->file) == length) return;
+  if (std::ferror(context->file)) Fail(png, std::strerror(errno));
+  Fail(png, "the file is truncated");
+}
+
+void WriteData(png_structp png, png_bytep data, std::size_t length) {
+  const auto* context = static_cast<const PngContext*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, context->file) != length) Fail(png, std::strerror(errno));
+}
+
+void FlushData(png_structp png) {
+  const auto* context = static_cast<const PngContext*>(png_get_io_ptr(png));
+  if (std::fflush(context->file) != 0) Fail(png, std::strerror(errno));
+}
+
+const char* ColourTypeName(int colourType) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+      return "greyscale";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return "greyscale with alpha";
+    case PNG_COLOR_TYPE_RGB:
+      return "RGB";
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return "RGB with alpha";
+    default:
+      return "unknown colour type";
+  }
+}
+
+// Where Decode puts the picture: 400 row pointers into the caller's 640x400 frame.
+struct DecodeTarget {
+  png_bytep* rows;
+  png_color palette[kPaletteEntries];
+  int paletteCount;
+};
+
+// Decodes the PNG after its signature, which the caller has read and checked.
+bool Decode(PngContext* context, DecodeTarget* target) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, context, OnPngError, OnPngWarning);
+  if (png == nullptr) {
+    SetMessage(context, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    SetMessage(context, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, context, ReadData);
+  png_set_sig_bytes(png, kSignatureBytes);
+  png_read_info(png, info);
+
+  char text[200];
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width != kScreenWidth || height != kScreenHeight) {
+    std::snprintf(text, sizeof text, "the picture is %u x %u pixels; the screen is %d x %d",
+                  static_cast<unsigned>(width), static_cast<unsigned>(height), kScreenWidth,
+                  kScreenHeight);
+    Fail(png, text);
+  }
+  const int colourType = png_get_color_type(png, info);
+  if (colourType != PNG_COLOR_TYPE_PALETTE) {
+    std::snprintf(
+        text, sizeof text,
+        "not an indexed-colour PNG (%s); the screen needs a palette of at most %d colours",
+        ColourTypeName(colourType), kPaletteEntries);
+    Fail(png, text);
+  }
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &entries, &count) == 0) Fail(png, "the PNG has no palette");
+  if (count > kPaletteEntries) {
+    std::snprintf(text, sizeof text, "the palette has %d entries; the PC-9801 palette has %d",
+                  count, kPaletteEntries);
+    Fail(png, text);
+  }
+  std::memcpy(target->palette, entries, static_cast<std::size_t>(count) * sizeof *entries);
+  target->paletteCount = count;
+
+  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);  // one byte per pixel
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(kScreenWidth)) {
+    Fail(png, "unexpected row layout");
+  }
+  png_read_image(png, target->rows);
+  png_read_end(png, nullptr);  // the rest of the file, so that a cut-off end is noticed
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+bool Encode(PngContext* context, png_const_bytep const* rows, const png_color* palette) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, context, OnPngError, OnPngWarning);
+  if (png == nullptr) {
+    SetMessage(context, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    SetMessage(context, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, context, WriteData, FlushData);
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, kPaletteEntries);
+  png_write_info(png, info);
+  for (int y = 0; y < kScreenHeight; ++y)
+    png_write_row(png, rows[y]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Creates a new file beside `path` for writing, under a hidden name of its own; the mode
+// is the usual 0666 less the umask, as for any new file.
+int CreateTempBeside(const std::string& path, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path target(path);
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = (dir / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
+                       std::to_string(counter++) + ".tmp"))
+                   .string();
+    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
+                     const pc98::Rgb8Palette& palette, std::string& error) {
+  std::string tempPath;
+  const int fd = CreateTempBeside(path, tempPath);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    close(fd);
+    unlink(tempPath.c_str());
+    return false;
+  }
+
+  png_const_bytep rows[kScreenHeight];
+  for (int y = 0; y < kScreenHeight; ++y)
+    rows[y] = frame.Row(y);
+  png_color entries[kPaletteEntries];
+  for (int index = 0; index < kPaletteEntries; ++index) {
+    entries[index] = {palette[index].red, palette[index].green, palette[index].blue};
+  }
+  PngContext context{file, "cannot encode PNG", {}};
+  bool ok = Encode(&context, rows, entries);
+  std::string reason = ok ? "" : context.message;
+  if (ok && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) {
+    ok = false;
+    reason = std::strerror(errno);
+  }
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    reason = std::strerror(errno);
+  }
+  if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ok = false;
+    reason = std::strerror(errno);
+  }
+  if (!ok) {
+    unlink(tempPath.c_str());
+    error = "cannot write " + path + ": " + reason;
+  }
+  return ok;
+}
+
+bool ReadIndexedPng(const std::string& path, IndexedPng& picture, std::string& error) {
+  const auto refuse = [&](const std::string& reason) {
+    error = path + ": " + reason;
+    return false;
+  };
+  const FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (file == nullptr) return refuse(std::strerror(errno));
+  struct stat status {};
+  if (fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return refuse("is a directory");
+  }
+  png_byte signature[kSignatureBytes];
+  const std::size_t got = std::fread(signature, 1, sizeof signature, file.get());
+  if (got < sizeof signature && std::ferror(file.get())) return refuse(std::strerror(errno));
+  if (got < sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    return refuse("not a PNG file");
+  }
+
+  std::vector<png_bytep> rows(kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y)
+    rows[y] = picture.frame.Row(y);
+  PngContext context{file.get(), "damaged PNG", {}};
+  DecodeTarget target{rows.data(), {}, 0};
+  if (!Decode(&context, &target)) return refuse(context.message);
+
+  picture.palette.clear();
+  for (int index = 0; index < target.paletteCount; ++index) {
+    const png_color& entry = target.palette[index];
+    picture.palette.push_back({entry.red, entry.green, entry.blue});
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint8_t* row = picture.frame.Row(y);
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (row[x] >= target.paletteCount) {
+        return refuse("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                      ") has colour index " + std::to_string(row[x]) + " but the palette has " +
+                      std::to_string(target.paletteCount) + " entries");
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace pc98tool

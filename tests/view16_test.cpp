@@ -7,6 +7,7 @@
 #include "machine/machine_file.h"
 #include "support/process.h"
 #include "support/vnt_encoder.h"
+#include "tools/pc98/png_screen.h"
 #include "view16/viewer.h"
 
 namespace {
@@ -35,9 +36,34 @@ TEST(View16Names, DotRuleForTheExtension) {
   EXPECT_EQ(view16::WithDefaultExtension(""), ".vnt");
 }
 
-TEST(View16, DecodesAndLeavesTheScreenOnAndCleared) {
+// The console lines of the colour choice for a palette whose entries after `entries` are
+// all black.
+std::string ClusterLines(const std::vector<std::string>& entries) {
+  std::string lines = "Checking Data...\nNow Clustering...\n*\nFinished.\n";
+  for (std::size_t i = 0; i < 16; ++i) {
+    lines += std::to_string(i) + ": " + (i < entries.size() ? entries[i] : "(0,0,0)") + "\n";
+  }
+  return lines + "Now Creating Table...\nDrawing...\n";
+}
+
+// 80 x 50, white in the left half and black in the right. Worked out by hand: the two
+// cells (15,15,15) and (0,0,0) both count 2,000; black is met first in the seed scan and
+// becomes entry 0, white entry 1, the other 14 seeds black; one pass changes nothing.
+// Drawn 8 x 8, a white pixel leaves an error of 31 - 30 = 1 and a black one 0, so no sum of
+// neighbours reaches a whole step: screen columns 0..319 are entry 1, the rest entry 0.
+TEST(View16, DrawsATwoColourPictureAsWorkedOut) {
   Sandbox sandbox;
-  sandbox.Write("PIC.VNT", Picture(4, 7));
+  vantotest::VntPicture picture = vantotest::FilledPicture(80, 50);
+  picture.writer = "TESTER";
+  picture.date = "90/01/02";
+  picture.time = "12:00:00";
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * 80 + x);
+      picture.red[i] = picture.green[i] = picture.blue[i] = 31;
+    }
+  }
+  sandbox.Write("PIC.VNT", vantotest::EncodeVnt(picture));
   {
     // A machine left dirty by an earlier program.
     pc98::MachineFile machine;
@@ -51,9 +77,26 @@ TEST(View16, DecodesAndLeavesTheScreenOnAndCleared) {
   }
   const ProcessResult run = sandbox.Run("view16", {"pic", "ignored"}, "\n");
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(run.out, Report(4, 7) + "R...End\nG...End\nB...End\n");
-  pc98::MachineFile machine;
+  const std::string letters = std::string(10, 'R') + "...End\n" + std::string(10, 'G') +
+                              "...End\n" + std::string(10, 'B') + "...End\n";
+  EXPECT_EQ(run.out, Report(80, 50) + letters + ClusterLines({"(0,0,0)", "(15,15,15)"}));
+
+  const ProcessResult shot = sandbox.Run("pc98", {"shot", "screen.png"});
+  ASSERT_EQ(shot.exitCode, 0) << shot.err;
+  pc98tool::IndexedPng png;
   std::string error;
+  ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "screen.png").string(), png, error))
+      << error;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(png.frame.At(x, y), x < 320 ? 1 : 0) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(png.palette[1], (pc98::Rgb8{255, 255, 255}));
+  EXPECT_EQ(png.palette[0], (pc98::Rgb8{0, 0, 0}));
+  EXPECT_EQ(png.palette[15], (pc98::Rgb8{0, 0, 0})) << "every register was loaded";
+
+  pc98::MachineFile machine;
   ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
   const pc98::MachineState& state = machine.State();
   EXPECT_EQ(state.graphicsOn, 1);
@@ -61,10 +104,9 @@ TEST(View16, DecodesAndLeavesTheScreenOnAndCleared) {
   EXPECT_EQ(state.analogMode, 1);
   EXPECT_EQ(state.displayPage, 0);
   EXPECT_EQ(state.drawPage, 0);
-  for (const auto& page : state.pages) {
-    for (const auto& plane : page) {
-      EXPECT_TRUE(std::all_of(plane.begin(), plane.end(), [](std::uint8_t b) { return b == 0; }));
-    }
+  for (const auto& plane : state.pages[1]) {
+    EXPECT_TRUE(std::all_of(plane.begin(), plane.end(), [](std::uint8_t b) { return b == 0; }))
+        << "page 1 stays cleared";
   }
 }
 
@@ -73,7 +115,8 @@ TEST(View16, AsksForTheNameWithoutAnArgument) {
   sandbox.Write("ramp.vnt", Picture(3, 2));
   const ProcessResult run = sandbox.Run("view16", {}, "RAMP\n\n");
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(run.out, "File Name:[.VNT]\n" + Report(3, 2) + "...End\n...End\n...End\n");
+  EXPECT_EQ(run.out, "File Name:[.VNT]\n" + Report(3, 2) + "...End\n...End\n...End\n" +
+                         ClusterLines({"(4,4,4)"}));
 }
 
 struct FailureCase {

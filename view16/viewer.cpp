@@ -1,4 +1,4 @@
-// view16's sequence: graphics on, memory, file name, header, decoding.
+// view16's sequence: graphics on, memory, file name, header, decoding, colours, drawing.
 #include "view16/viewer.h"
 
 #include "dos/dos_file.h"
@@ -6,6 +6,8 @@
 #include "dos/run_time.h"
 #include "imagefile/image_file.h"
 #include "planescreen/plane_screen.h"
+#include "view16/cluster.h"
+#include "view16/render.h"
 
 namespace view16 {
 namespace {
@@ -88,15 +90,19 @@ int RunViewer(pc98::DosMachine& machine) {
   }
   const std::int16_t scaleX = static_cast<std::int16_t>(pc98::kScreenWidth / header.width);
   const std::int16_t scaleY = static_cast<std::int16_t>(pc98::kScreenHeight / header.height);
-  (void)scaleX;
-  (void)scaleY;
 
   vanto::ShowHeaderReport(header, console);
 
   vanto::SampleDecoder decoder(header.runTable, reader);
   vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
 
-  // FIXME: clustering and drawing follow here.
+  ClusteredPalette colours;
+  ClusterPalette(planes, header.width, header.height, screen, console, colours);
+
+  console.WriteLine("Drawing...");
+  PictureRenderer renderer(planes, header.width, header.height, colours, screen);
+  renderer.RenderPicture(scaleX, scaleY);
+
   machine.memory.Release(block.segment);
   return 0;
 }

@@ -83,14 +83,6 @@ void PlaneScreen::PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) 
   }
 }
 
-void PlaneScreen::OrPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
-  const std::uint16_t offset = PixelOffset(x, y);
-  const std::uint8_t mask = PixelMask(x);
-  for (int plane = 0; plane < kPlaneCount; ++plane) {
-    if (colour >> plane & 1) PlaneMemory(plane)[offset] |= mask;
-  }
-}
-
 std::uint8_t PlaneScreen::GetPixel(std::int16_t x, std::int16_t y) {
   const std::uint16_t offset = PixelOffset(x, y);
   const std::uint8_t mask = PixelMask(x);

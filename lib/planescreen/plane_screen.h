@@ -33,7 +33,14 @@ class PlaneScreen {
   void SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
   void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
-  void OrPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
+  // Inline: view16 sets every pixel of the screen with it.
+  void OrPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
+    const std::uint16_t offset = PixelOffset(x, y);
+    const std::uint8_t mask = PixelMask(x);
+    for (int plane = 0; plane < pc98::kPlaneCount; ++plane) {
+      if (colour >> plane & 1) PlaneMemory(plane)[offset] |= mask;
+    }
+  }
   std::uint8_t GetPixel(std::int16_t x, std::int16_t y);
 
   void XorPixel(std::int16_t x, std::int16_t y);

@@ -233,6 +233,22 @@ TEST_F(PlaneScreenTest, OrPixelAndXorPixelColours) {
   }
 }
 
+TEST_F(PlaneScreenTest, OrPixels8EqualsEightOrPixels) {
+  Scribble();
+  Picture expected = Page(0);
+  for (int i = 0; i < 2000; ++i) {
+    const auto x = static_cast<std::int16_t>(Random(0, 79) * 8);
+    const std::int16_t y = RandomY();
+    std::uint8_t colours[8];
+    for (int k = 0; k < 8; ++k) {
+      colours[k] = static_cast<std::uint8_t>(Random(0, 15));
+      expected.Set(x + k, y, expected.At(x + k, y) | colours[k]);
+    }
+    screen_.OrPixels8(x, y, colours);
+  }
+  EXPECT_TRUE(SamePicture(expected, Page(0)));
+}
+
 TEST_F(PlaneScreenTest, XorHLineInvertsExactlyTheRun) {
   // {x1, x2}: lengths 1, 8, 9, 16, 17 on and off byte boundaries, runs inside one byte,
   // ends on multiples of 8, the full width, and the ends given right to left.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "support/memory_console.h"
@@ -251,6 +252,52 @@ TEST_F(Renderer, ScreenBeyondThePictureIsDrawnFromSampleZero) {
     }
   }
   EXPECT_EQ(whites, 600 * 300);
+}
+
+}  // namespace
+
+namespace {
+
+// The row-at-a-time drawing must give exactly what DiffusePixel gives pixel by pixel.
+TEST(RenderPicture, EqualsDiffusePixelForEveryPixel) {
+  struct Size {
+    std::uint16_t width, height;
+  };
+  std::mt19937 random(11);
+  for (const Size size : {Size{320, 200}, Size{300, 150}, Size{640, 100}, Size{77, 33}}) {
+    Planes planes(size.width, size.height, 0, 0, 0);
+    for (auto* plane : {&planes.red, &planes.green, &planes.blue}) {
+      for (auto& sample : *plane) sample = static_cast<std::uint8_t>(random() % 32);
+    }
+    view16::ClusteredPalette colours;
+    for (auto& entry : colours.palette) {
+      entry = {static_cast<std::uint8_t>(random() % 16), static_cast<std::uint8_t>(random() % 16),
+               static_cast<std::uint8_t>(random() % 16)};
+    }
+    for (int cell = 0; cell < view16::kCellCount; ++cell) {
+      colours.nearestColourTable[cell] = view16::NearestPaletteIndex(
+          colours.palette, cell >> 8, cell >> 4 & 15, cell & 15);
+    }
+    const auto scaleX = static_cast<std::int16_t>(640 / size.width);
+    const auto scaleY = static_cast<std::int16_t>(400 / size.height);
+
+    Screen fast, reference;
+    view16::PictureRenderer rows(planes.View(), size.width, size.height, colours, fast.screen);
+    rows.RenderPicture(scaleX, scaleY);
+    view16::PictureRenderer pixels(planes.View(), size.width, size.height, colours,
+                                   reference.screen);
+    for (std::int16_t y = 0; y < 400; ++y) {
+      if (y % scaleY == 0) pixels.FetchSourceRow();
+      for (std::int16_t x = 0; x < 640; ++x) {
+        const int i = x / scaleX;
+        pixels.DiffusePixel(x, y, pixels.sourceRow[0][i], pixels.sourceRow[1][i],
+                            pixels.sourceRow[2][i]);
+      }
+      pixels.ShiftErrorRows();
+    }
+    EXPECT_TRUE(fast.state->pages == reference.state->pages) << size.width << "x" << size.height;
+    EXPECT_EQ(rows.errorRows, pixels.errorRows);
+  }
 }
 
 }  // namespace

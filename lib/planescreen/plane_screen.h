@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/graphics_board.h"
 
@@ -33,12 +34,31 @@ class PlaneScreen {
   void SetPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
   void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
-  // Inline: view16 sets every pixel of the screen with it.
+  // Inline and without branches on the colour: view16 sets every pixel of the screen with
+  // it, in dithered colours that no branch predictor follows. ORing a plane whose bit is
+  // clear with 0 leaves it as it was.
   void OrPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
-    const std::uint16_t offset = PixelOffset(x, y);
+    static_assert(sizeof(pc98::GraphicsPage) == pc98::kPlaneCount * pc98::kPlaneBytes,
+                  "the planes of a page lie one after the other");
+    std::uint8_t* byte = board_.DrawPageMemory() + PixelOffset(x, y);
     const std::uint8_t mask = PixelMask(x);
+    const auto masked = [mask](unsigned bit) { return static_cast<std::uint8_t>(mask & -bit); };
+    byte[0 * pc98::kPlaneBytes] |= masked(colour & 1u);
+    byte[1 * pc98::kPlaneBytes] |= masked(colour >> 1 & 1u);
+    byte[2 * pc98::kPlaneBytes] |= masked(colour >> 2 & 1u);
+    byte[3 * pc98::kPlaneBytes] |= masked(colour >> 3 & 1u);
+  }
+  // OrPixel for the eight pixels x..x+7 of one plane byte (x a multiple of 8), colours[i]
+  // for pixel x + i: the same planes as eight OrPixel calls, with one write per plane.
+  void OrPixels8(std::int16_t x, std::int16_t y, const std::uint8_t* colours) {
+    std::uint64_t packed;  // pixel i in byte i
+    std::memcpy(&packed, colours, sizeof packed);
+    std::uint8_t* byte = board_.DrawPageMemory() + PixelOffset(x, y);
     for (int plane = 0; plane < pc98::kPlaneCount; ++plane) {
-      if (colour >> plane & 1) PlaneMemory(plane)[offset] |= mask;
+      // Bit `plane` of every pixel gathered into one byte, pixel 0 at bit 7: the multiply
+      // moves bit 8i to bit 63 - i, and no two partial products meet or carry.
+      const std::uint64_t bits = (packed >> plane) & 0x0101010101010101ull;
+      byte[plane * pc98::kPlaneBytes] |= static_cast<std::uint8_t>((bits * 0x8040201008040201ull) >> 56);
     }
   }
   std::uint8_t GetPixel(std::int16_t x, std::int16_t y);

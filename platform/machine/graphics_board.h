@@ -46,6 +46,9 @@ class GraphicsBoard {
     return state_.pages[state_.drawPage & 1][static_cast<int>(plane)].data();
   }
 
+  // The drawing page's four planes, one after the other in plane order.
+  std::uint8_t* DrawPageMemory() { return state_.pages[state_.drawPage & 1][0].data(); }
+
   // Tells watchers (the monitor) that the screen has changed.
   void MarkChanged() { state_.generation = state_.generation + 1; }
 

@@ -1,0 +1,87 @@
+// view16's colour choice and drawing on the bundled photograph.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "console/console.h"
+#include "imagefile/image_file.h"
+#include "view16/cluster.h"
+#include "view16/render.h"
+
+namespace {
+
+class MemorySource final : public vanto::ByteSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::uint8_t NextByte() override {
+    if (position_ >= bytes_.size()) throw std::runtime_error("read past the end");
+    return static_cast<std::uint8_t>(bytes_[position_++]);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+// The photograph decoded into planes, with a machine and a console that writes nowhere.
+struct Photo {
+  Photo() : block(3 * vanto::kPlaneSamples), state(std::make_unique<pc98::MachineState>()),
+            board(*state), screen(board), sink(std::fopen("/dev/null", "w")), console(nullptr, sink) {
+    pc98::PowerOn(*state);
+    std::ifstream in(std::string(VANTO_SOURCE_DIR) + "/samples/PHOTO.VNT", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    MemorySource source(bytes.str());
+    vanto::ReadImageHeader(source, header);
+    vanto::SampleDecoder decoder(header.runTable, source);
+    vanto::DecodeSamplePlanes(decoder, header.width, header.height, Planes(), console);
+  }
+  ~Photo() {
+    console.Flush();
+    std::fclose(sink);
+  }
+  vanto::SamplePlanes Planes() { return vanto::SamplePlanes::InBlock(block.data()); }
+
+  std::vector<std::uint8_t> block;
+  vanto::ImageHeader header;
+  std::unique_ptr<pc98::MachineState> state;
+  pc98::GraphicsBoard board;
+  vanto::PlaneScreen screen;
+  std::FILE* sink;
+  pc98::Console console;
+};
+
+void BM_ClusterPalette(benchmark::State& state) {
+  Photo photo;
+  view16::ClusteredPalette colours;
+  for (auto _ : state) {
+    view16::ClusterPalette(photo.Planes(), photo.header.width, photo.header.height, photo.screen,
+                           photo.console, colours);
+    benchmark::DoNotOptimize(colours);
+  }
+}
+BENCHMARK(BM_ClusterPalette)->Unit(benchmark::kMillisecond);
+
+void BM_RenderPicture(benchmark::State& state) {
+  Photo photo;
+  view16::ClusteredPalette colours;
+  view16::ClusterPalette(photo.Planes(), photo.header.width, photo.header.height, photo.screen,
+                         photo.console, colours);
+  for (auto _ : state) {
+    // Drawing ORs onto a cleared page, as view16 does.
+    for (auto& plane : photo.state->pages[0]) plane.fill(0);
+    view16::PictureRenderer renderer(photo.Planes(), photo.header.width, photo.header.height,
+                                     colours, photo.screen);
+    renderer.RenderPicture(2, 2);
+    benchmark::DoNotOptimize(photo.state->pages[0][0].data());
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 400);
+}
+BENCHMARK(BM_RenderPicture)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Whole programs started as processes, beside a reference tool doing comparable work on
+// the same picture: wall time per run.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "support/process.h"
+#include "support/vnt_encoder.h"
+
+namespace {
+
+// The reference tool of the distribution; /usr/local/bin may hold a stand-in of that name.
+const char* const kConvert = "/usr/bin/convert";
+
+// The bundled photograph as an 8-bit RGB PNG, for the reference tool.
+void WritePhotoPng(const vantotest::Sandbox& sandbox) {
+  const std::string file = vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT"));
+  const int width = static_cast<unsigned char>(file[53]) << 8 | static_cast<unsigned char>(file[54]);
+  const int height = static_cast<unsigned char>(file[55]) << 8 | static_cast<unsigned char>(file[56]);
+  std::vector<std::uint8_t> samples;
+  std::array<std::uint8_t, 8> runs{};
+  for (int i = 1; i < 8; ++i) runs[i] = static_cast<std::uint8_t>(file[57 + i]);
+  for (std::size_t at = 128; at < file.size() && samples.size() < 3u * width * height; ++at) {
+    const auto code = static_cast<std::uint8_t>(file[at]);
+    samples.insert(samples.end(), runs[code >> 5] + 1u, code & 31);
+  }
+  samples.resize(3u * width * height);
+  std::vector<std::uint8_t> rgb(3u * width * height);
+  for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint8_t v = samples[c * width * height + i];
+      rgb[3 * i + c] = static_cast<std::uint8_t>(v * 8 + v / 4);
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  png_image_write_to_file(&image, (sandbox.Dir() / "sample.png").c_str(), 0, rgb.data(), 0,
+                          nullptr);
+}
+
+void BM_View16Process(benchmark::State& state) {
+  vantotest::Sandbox sandbox;
+  const std::string photo = vantotest::SourcePath("samples/PHOTO.VNT").string();
+  for (auto _ : state) {
+    const vantotest::ProcessResult run = sandbox.Run("view16", {photo});
+    if (run.exitCode != 0) state.SkipWithError("view16 failed");
+  }
+}
+BENCHMARK(BM_View16Process)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertFloydSteinberg16(benchmark::State& state) {
+  if (!std::filesystem::exists(kConvert)) {
+    state.SkipWithError("no /usr/bin/convert (Debian package imagemagick)");
+    return;
+  }
+  vantotest::Sandbox sandbox;
+  WritePhotoPng(sandbox);
+  for (auto _ : state) {
+    const vantotest::ProcessResult run = sandbox.Run(
+        kConvert, {"sample.png", "-dither", "FloydSteinberg", "-colors", "16", "out.png"});
+    if (run.exitCode != 0) state.SkipWithError("convert failed");
+  }
+}
+BENCHMARK(BM_ConvertFloydSteinberg16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dos/run_time.h"
+#include "machine/monitor_launch.h"
 
 namespace pc98 {
 
@@ -21,6 +22,10 @@ int RunDosMain(const char* name, int argc, char** argv,
     return 1;
   }
   GraphicsBoard graphics(machineFile.State());
+  // Like the old machine's monitor, the screen is simply there: switching graphics on
+  // brings up a monitor window on a desktop when none shows this machine yet.
+  graphics.SetGraphicsOnHook(
+      [&machineFile] { StartMonitorIfWanted(machineFile.State(), machineFile.Path()); });
   DosMemory memory(freeParagraphs);
   Console& console = Console::Standard();
   DosMachine machine{console, graphics, memory, std::vector<std::string>(argv + 1, argv + argc)};

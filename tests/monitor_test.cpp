@@ -1,0 +1,593 @@
+// The screen monitor: its command line, the check whether a monitor runs, and, under a
+// virtual X server, the window itself (the display page pixel for pixel in the palette's
+// colours, changes followed live) and its start from a program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine/frame.h"
+#include "machine/machine_file.h"
+#include "machine/machine_state.h"
+#include "machine/monitor_launch.h"
+#include "support/process.h"
+#include "tools/pc98/png_screen.h"
+
+extern char** environ;
+
+namespace {
+
+using vantotest::ProcessResult;
+using vantotest::Sandbox;
+using Clock = std::chrono::steady_clock;
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+std::int32_t MonitorPid(pc98::MachineState& state) {
+  return std::atomic_ref<std::int32_t>(state.monitorPid).load();
+}
+
+// Polls `done` every 20 ms until it holds or `timeoutMs` have passed.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A program left running while the test goes on; killed at the latest when this goes.
+class Background {
+ public:
+  Background() = default;
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Standard output and error go to `log`; `env` replaces or (with a value of nullopt)
+  // removes variables of this process's environment.
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             const std::map<std::string, std::optional<std::string>>& env,
+             const std::filesystem::path& log) {
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const char* eq = std::strchr(*e, '=');
+      if (eq != nullptr) merged[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+    }
+    for (const auto& [name, value] : env) {
+      if (value) {
+        merged[name] = *value;
+      } else {
+        merged.erase(name);
+      }
+    }
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : merged)
+      envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : envText)
+      envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText{program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& text : argText)
+      argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned =
+        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) pid_ = 0;
+    return spawned == 0;
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  // Whether the program has ended; its exit code (128 + signal) goes to `code`.
+  bool Ended(int& code) {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = 0;
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
+  // Sends `signal` and waits up to `timeoutMs` for the end; the exit code, or -1.
+  int Stop(int signal, int timeoutMs) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, signal);
+    int code = -1;
+    WaitFor([&] { return Ended(code); }, timeoutMs);
+    return code;
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Xvfb on the first free display from :91 on, ended with the test.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() = default;
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  ~VirtualDisplay() { Stop(); }
+
+  // Returns false when no display could be started; `why` says what went wrong.
+  bool Start(const std::filesystem::path& dir, std::string& why) {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) {
+      why = "Xvfb is not installed";
+      return false;
+    }
+    why = "no free display number from :91 to :130";
+    for (int number = 91; number <= 130; ++number) {
+      if (std::filesystem::exists(Socket(number)) || std::filesystem::exists(Lock(number))) {
+        continue;
+      }
+      const std::filesystem::path log = dir / ("xvfb" + std::to_string(number) + ".log");
+      const std::string name = ":" + std::to_string(number);
+      if (!server_.Start(xvfb, {name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                         log)) {
+        why = "cannot start Xvfb";
+        return false;
+      }
+      number_ = number;
+      int code = 0;
+      bool ended = false;
+      // Another server may take the number at the same moment; then the next is tried.
+      const bool up = WaitFor(
+          [&] { return (ended = server_.Ended(code)) || std::filesystem::exists(Socket(number)); },
+          5000);
+      if (up && !ended) {
+        name_ = name;
+        return true;
+      }
+      Stop();
+      why = "Xvfb did not start: " + vantotest::ReadFile(log);
+    }
+    return false;
+  }
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  static std::string Socket(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+  static std::string Lock(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
+
+  // Xvfb removes its lock file and socket when it is terminated; after a kill they would
+  // block the number for every later run, so they are removed here when still ours.
+  void Stop() {
+    const pid_t pid = server_.Pid();
+    if (pid <= 0) return;
+    if (server_.Stop(SIGTERM, 5000) < 0) server_.Stop(SIGKILL, 2000);
+    std::istringstream lock(vantotest::ReadFile(Lock(number_)));
+    pid_t owner = 0;
+    if (lock >> owner && owner == pid) {
+      std::error_code ignored;
+      std::filesystem::remove(Socket(number_), ignored);
+      std::filesystem::remove(Lock(number_), ignored);
+    }
+    name_.clear();
+  }
+
+  Background server_;
+  int number_ = 0;
+  std::string name_;
+};
+
+// An X screen as captured by ImageMagick's import, 8 bits per sample.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  pc98::Rgb8 At(int x, int y) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+  }
+};
+
+bool ParsePpm(const std::string& bytes, Screenshot& shot) {
+  std::size_t at = 0;
+  std::vector<long> fields;  // width, height, maximum
+  if (bytes.compare(0, 2, "P6") != 0) return false;
+  at = 2;
+  while (fields.size() < 3 && at < bytes.size()) {
+    const char c = bytes[at];
+    if (c == '#') {
+      at = bytes.find('\n', at);
+      if (at == std::string::npos) return false;
+    } else if (c >= '0' && c <= '9') {
+      long value = 0;
+      while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') {
+        value = value * 10 + (bytes[at++] - '0');
+      }
+      fields.push_back(value);
+      continue;
+    }
+    ++at;
+  }
+  ++at;  // the one white space character after the maximum
+  if (fields.size() != 3 || fields[2] != 255 || at > bytes.size()) return false;
+  shot.width = static_cast<int>(fields[0]);
+  shot.height = static_cast<int>(fields[1]);
+  const std::size_t size = static_cast<std::size_t>(shot.width) * shot.height * 3;
+  if (bytes.size() - at < size) return false;
+  shot.rgb.assign(bytes.begin() + static_cast<long>(at),
+                  bytes.begin() + static_cast<long>(at + size));
+  return true;
+}
+
+bool TakeScreenshot(const Sandbox& sandbox, const std::string& display, Screenshot& shot) {
+  const std::filesystem::path out = sandbox.Dir() / "shot.ppm";
+  const ProcessResult run =
+      sandbox.Run(FindOnPath("import"),
+                  {"-display", display, "-window", "root", "-depth", "8", out.string()}, "", 10000);
+  return run.exitCode == 0 && ParsePpm(vantotest::ReadFile(out), shot);
+}
+
+// What the monitor must show: the colour of every screen pixel.
+struct Expected {
+  pc98::IndexedFrame frame;
+  pc98::Rgb8Palette palette;
+  pc98::Rgb8 At(int x, int y) const { return palette[frame.At(x, y)]; }
+};
+
+Expected ExpectedScreen(const pc98::MachineState& state) {
+  Expected expected;
+  pc98::ReadPage(state.pages[state.displayPage], expected.frame);
+  for (int index = 0; index < pc98::kPaletteEntries; ++index) {
+    const pc98::PaletteLevels levels = state.palette[index];
+    expected.palette[index] = {pc98::LevelToRgb8(levels.red), pc98::LevelToRgb8(levels.green),
+                               pc98::LevelToRgb8(levels.blue)};
+  }
+  return expected;
+}
+
+// Screen pixels whose colour differs in `shot`, the picture's top left corner at (left, top);
+// `first` describes the first of them.
+long Mismatches(const Screenshot& shot, int left, int top, const Expected& expected,
+                std::string& first) {
+  long count = 0;
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x) {
+      const pc98::Rgb8 seen = shot.At(left + x, top + y);
+      const pc98::Rgb8 want = expected.At(x, y);
+      if (seen == want) continue;
+      if (count++ == 0) {
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                std::to_string(seen.red) + "/" + std::to_string(seen.green) + "/" +
+                std::to_string(seen.blue) + ", not " + std::to_string(want.red) + "/" +
+                std::to_string(want.green) + "/" + std::to_string(want.blue);
+      }
+    }
+  }
+  return count;
+}
+
+// Where the picture lies in `shot`: the place whose corners and then every pixel match.
+bool FindPicture(const Screenshot& shot, const Expected& expected, int& left, int& top) {
+  for (int y = 0; y + pc98::kScreenHeight <= shot.height; ++y) {
+    for (int x = 0; x + pc98::kScreenWidth <= shot.width; ++x) {
+      const int right = pc98::kScreenWidth - 1, bottom = pc98::kScreenHeight - 1;
+      if (shot.At(x, y) != expected.At(0, 0) || shot.At(x + right, y) != expected.At(right, 0) ||
+          shot.At(x, y + bottom) != expected.At(0, bottom) ||
+          shot.At(x + right, y + bottom) != expected.At(right, bottom)) {
+        continue;
+      }
+      std::string first;
+      if (Mismatches(shot, x, y, expected, first) == 0) {
+        left = x;
+        top = y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Colour indices that change within a plane byte, so that the bit order shows.
+int Pattern(int x, int y) {
+  return (x / 5 + y / 25) % 16;
+}
+
+std::map<std::string, std::optional<std::string>> MonitorEnv(const std::string& display) {
+  return {{"DISPLAY", display},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"QT_QPA_PLATFORM", std::nullopt},
+          {"QT_SCALE_FACTOR", std::nullopt},
+          {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
+          {"QT_ENABLE_HIGHDPI_SCALING", std::nullopt},
+          {"VANTO_MONITOR", "off"}};
+}
+
+TEST(MonitorRunning, OnlyALiveProcessCounts) {
+  auto state = std::make_unique<pc98::MachineState>();
+  pc98::PowerOn(*state);
+  EXPECT_FALSE(pc98::MonitorRunning(*state)) << "monitorPid 0: no monitor";
+  state->monitorPid = getpid();
+  EXPECT_TRUE(pc98::MonitorRunning(*state)) << "this process exists";
+  state->monitorPid = 0x7FFFFFFF;  // above the largest pid Linux hands out (2^22)
+  EXPECT_FALSE(pc98::MonitorRunning(*state));
+  state->monitorPid = -1;  // kill(-1, 0) would ask about every process
+  EXPECT_FALSE(pc98::MonitorRunning(*state));
+}
+
+TEST(MonitorProgram, CommandLineAndRefusals) {
+  Sandbox sandbox;
+  const ProcessResult help = sandbox.Run("pc98-monitor", {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--machine"), std::string::npos) << help.out;
+
+  const ProcessResult unknown = sandbox.Run("pc98-monitor", {"--bogus"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.err.find("--bogus"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("usage"), std::string::npos) << unknown.err;
+
+  const std::string foreign(1000, 'x');
+  const std::filesystem::path path = sandbox.Write("foreign.bin", foreign);
+  const ProcessResult refused = sandbox.Run("pc98-monitor", {"--machine", path.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+  EXPECT_NE(refused.err.find("not a machine file"), std::string::npos) << refused.err;
+  EXPECT_EQ(vantotest::ReadFile(path), foreign) << "a foreign file is never overwritten";
+
+  // The sandbox runs programs without a desktop display.
+  sandbox.UnsetEnv("QT_QPA_PLATFORM");
+  const ProcessResult headless = sandbox.Run("pc98-monitor", {});
+  EXPECT_EQ(headless.exitCode, 1);
+  EXPECT_EQ(std::count(headless.err.begin(), headless.err.end(), '\n'), 1) << headless.err;
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  EXPECT_EQ(MonitorPid(machine.State()), 0) << "a monitor without a window holds no machine";
+}
+
+TEST(MonitorWindow, ShowsTheDisplayPageLiveAndReleasesTheMachine) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+  if (FindOnPath("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
+
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  pc98::MachineState& state = machine.State();
+  // The pattern on page 1, shown; page 0 all index 5, so that showing it would be seen.
+  pc98::IndexedFrame frame;
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x)
+      frame.At(x, y) = 5;
+  }
+  pc98::WritePage(state.pages[0], frame);
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x) {
+      frame.At(x, y) = static_cast<std::uint8_t>(Pattern(x, y));
+    }
+  }
+  pc98::WritePage(state.pages[1], frame);
+  for (int index = 0; index < pc98::kPaletteEntries; ++index) {
+    // Sixteen different colours: the red levels alone differ.
+    state.palette[index] = {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(15 - index),
+                            static_cast<std::uint8_t>((index * 7 + 3) % 16)};
+  }
+  state.displayPage = 1;
+  state.graphicsOn = 1;
+  state.generation = state.generation + 1;
+
+  Background monitor;
+  const std::filesystem::path log = sandbox.Dir() / "monitor.log";
+  ASSERT_TRUE(monitor.Start(vantotest::ProgramPath("pc98-monitor").string(),
+                            {"--machine", sandbox.MachinePath().string()},
+                            MonitorEnv(display.Name()), log));
+  int code = 0;
+  ASSERT_TRUE(WaitFor([&] { return MonitorPid(state) != 0 || monitor.Ended(code); }, 10000))
+      << vantotest::ReadFile(log);
+  ASSERT_EQ(MonitorPid(state), monitor.Pid()) << vantotest::ReadFile(log);
+
+  Expected expected = ExpectedScreen(state);
+  Screenshot shot;
+  int left = 0, top = 0;
+  const bool found = WaitFor(
+      [&] {
+        return TakeScreenshot(sandbox, display.Name(), shot) &&
+               FindPicture(shot, expected, left, top);
+      },
+      10000);
+  ASSERT_TRUE(found) << "no 640x400 area of the X screen shows the display page in its colours; "
+                     << vantotest::ReadFile(log);
+
+  // The screen as it is now shows on the monitor soon, or `what` is reported as not followed.
+  const auto expectFollowed = [&](const char* what) {
+    const Expected now = ExpectedScreen(state);
+    long mismatches = 0;
+    std::string first;
+    const bool followed = WaitFor(
+        [&] {
+          if (!TakeScreenshot(sandbox, display.Name(), shot)) return false;
+          mismatches = Mismatches(shot, left, top, now, first);
+          return mismatches == 0;
+        },
+        5000);
+    EXPECT_TRUE(followed) << what << ": " << mismatches << " pixels differ, first " << first;
+  };
+  // Each change alone, and the generation left as it is: the monitor compares the machine
+  // itself, so a program that forgets to advance the generation is still shown.
+  for (int y = 100; y < 200; ++y) {
+    for (int x = 203; x < 301; ++x)
+      frame.At(x, y) = 9;
+  }
+  pc98::WritePage(state.pages[1], frame);
+  expectFollowed("a block of pixels");
+  state.palette[3] = {15, 0, 15};
+  expectFollowed("palette entry 3");
+
+  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0) << vantotest::ReadFile(log);
+  EXPECT_EQ(MonitorPid(state), 0) << "the monitor releases the machine when it ends";
+}
+
+// Sets environment variables of this process for one test and restores them.
+class EnvironmentGuard {
+ public:
+  ~EnvironmentGuard() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  void Set(const std::string& name, const std::optional<std::string>& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(MonitorLaunch, StartsOneMonitorInTheBackground) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  pc98::MachineState& state = machine.State();
+
+  EnvironmentGuard env;
+  for (const auto& [name, value] : MonitorEnv(display.Name()))
+    env.Set(name, value);
+  // The test program is not beside the monitor, so the monitor is found on the PATH.
+  const char* path = std::getenv("PATH");
+  env.Set("PATH", vantotest::ProgramPath("").string() + ":" + (path != nullptr ? path : ""));
+  EXPECT_FALSE(pc98::StartMonitorIfWanted(state, sandbox.MachinePath().string()));
+  EXPECT_EQ(MonitorPid(state), 0) << "VANTO_MONITOR=off starts none";
+
+  env.Set("VANTO_MONITOR", std::nullopt);
+  // A pipe as a program's printer FIFO might be: inherited by children unless closed.
+  int fifo[2];
+  ASSERT_EQ(pipe(fifo), 0);
+  const bool started = pc98::StartMonitorIfWanted(state, sandbox.MachinePath().string());
+  close(fifo[1]);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+    }
+  } reaper{MonitorPid(state)};
+  ASSERT_TRUE(started);
+  const pid_t monitor = MonitorPid(state);
+  ASSERT_GT(monitor, 0);
+  fcntl(fifo[0], F_SETFL, O_NONBLOCK);
+  char byte = 0;
+  EXPECT_EQ(read(fifo[0], &byte, 1), 0) << "the monitor keeps none of the program's files open";
+  close(fifo[0]);
+  EXPECT_NE(getsid(monitor), getsid(0)) << "the monitor runs in a session of its own";
+  EXPECT_TRUE(pc98::StartMonitorIfWanted(state, sandbox.MachinePath().string()));
+  EXPECT_EQ(MonitorPid(state), monitor) << "a running monitor is not started twice";
+
+  // The monitor is this process's child: reaped here, so that it is gone for good.
+  kill(monitor, SIGTERM);
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(monitor, &status, WNOHANG) == monitor; }, 5000);
+  if (ended) reaper.pid = 0;
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(MonitorPid(state), 0);
+  EXPECT_FALSE(pc98::MonitorRunning(state));
+}
+
+
+// view16 on a desktop: switching graphics on brings up a monitor of the machine, which stays
+// after view16 ends and shows exactly the screen that pc98 shot saves.
+TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+  for (const auto& [name, value] : MonitorEnv(display.Name())) {
+    if (value) sandbox.SetEnv(name, *value);
+  }
+  sandbox.SetEnv("VANTO_MONITOR", "on");
+
+  const ProcessResult view = sandbox.Run(
+      "view16", {vantotest::SourcePath("samples/PHOTO.VNT").string()}, "\n", 20000);
+  ASSERT_EQ(view.exitCode, 0) << view.out << view.err;
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  const pid_t monitor = MonitorPid(machine.State());
+  ASSERT_GT(monitor, 0) << "view16 started no monitor";
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() { kill(pid, SIGTERM); }
+  } stopper{monitor};
+
+  const ProcessResult shot = sandbox.Run("pc98", {"shot", "screen.png"});
+  ASSERT_EQ(shot.exitCode, 0) << shot.err;
+  pc98tool::IndexedPng png;
+  ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "screen.png").string(), png, error))
+      << error;
+  Expected expected;
+  expected.frame = png.frame;
+  std::copy(png.palette.begin(), png.palette.end(), expected.palette.begin());
+
+  Screenshot seen;
+  int left = 0, top = 0;
+  const bool found = WaitFor(
+      [&] { return TakeScreenshot(sandbox, display.Name(), seen) && FindPicture(seen, expected, left, top); },
+      5000);
+  EXPECT_TRUE(found) << "the monitor window does not show the screen that pc98 shot saved";
+}
+
+}  // namespace

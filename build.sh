@@ -4,14 +4,16 @@
 #                       view16 and writes the screen to a PNG with pc98 shot
 #   ./build.sh test     installs what is missing, builds, and runs every test, also under
 #                       AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./build.sh fuzz [S] builds the fuzz targets with clang and runs each for S seconds
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   qt6-base-dev xvfb xauth imagemagick)
 
-install_missing() {
+install_missing() {  # [extra packages...]
   local missing=() package
+  packages+=("$@")
   for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$package")
@@ -45,8 +47,13 @@ case "${1:-}" in
     build asan
     ctest --preset asan -j "$(nproc)"
     ;;
+  fuzz)
+    install_missing clang-14 libclang-rt-14-dev
+    build fuzz
+    fuzz/run.sh "${2:-20}"
+    ;;
   *)
-    echo "usage: $0 sample|test" >&2
+    echo "usage: $0 sample|test|fuzz [seconds]" >&2
     exit 1
     ;;
 esac

@@ -11,11 +11,11 @@ namespace {
 
 // A stable code position for a source location: the segment is fixed, the offset is
 // derived from the file name and line so that each raising place reads differently.
-std::string CodePosition(const std::source_location& where) {
+std::string CodePosition(const char* file, int line) {
   unsigned hash = 0;
-  for (const char* c = where.file_name(); *c != '\0'; ++c) hash = hash * 31u + static_cast<unsigned char>(*c);
+  for (const char* c = file; *c != '\0'; ++c) hash = hash * 31u + static_cast<unsigned char>(*c);
   const unsigned segment = 0x1000u + (hash & 0x0FFFu);
-  const unsigned offset = (where.line() * 4u) & 0xFFFFu;
+  const unsigned offset = (static_cast<unsigned>(line) * 4u) & 0xFFFFu;
   char text[16];
   std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
   return text;
@@ -23,8 +23,8 @@ std::string CodePosition(const std::source_location& where) {
 
 }  // namespace
 
-void RaiseRuntimeError(int code, std::source_location where) {
-  throw RuntimeError(code, CodePosition(where));
+void RaiseRuntimeError(int code, const char* file, int line) {
+  throw RuntimeError(code, CodePosition(file, line));
 }
 
 void ExitProgram(int code) { throw ProgramExit(code); }

@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <functional>
-#include <source_location>
 #include <string>
 
 namespace pc98 {
@@ -41,9 +40,10 @@ class ProgramExit : public std::exception {
   int code_;
 };
 
-// Ends the program with a run-time error; the code position names the caller.
-[[noreturn]] void RaiseRuntimeError(int code,
-                                    std::source_location where = std::source_location::current());
+// Ends the program with a run-time error; the code position names the caller. (The
+// builtins rather than std::source_location, which not every compiler of the suite has.)
+[[noreturn]] void RaiseRuntimeError(int code, const char* file = __builtin_FILE(),
+                                    int line = __builtin_LINE());
 
 // Ends the program with an exit code.
 [[noreturn]] void ExitProgram(int code);

@@ -1,0 +1,24 @@
+// The image file as the DOS programs read it: header, size check, all three planes.
+#include <cstdio>
+#include <vector>
+
+#include "console/console.h"
+#include "fuzz_source.h"
+#include "imagefile/image_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static std::FILE* sink = std::fopen("/dev/null", "w");
+  static pc98::Console console(nullptr, sink);
+  static std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
+  vantofuzz::InputSource source(data, size);
+  try {
+    vanto::ImageHeader header;
+    if (vanto::ReadImageHeader(source, header) != vanto::HeaderStatus::Ok) return 0;
+    if (!vanto::FitsSamplePlanes(header.width, header.height)) return 0;
+    vanto::SampleDecoder decoder(header.runTable, source);
+    vanto::DecodeSamplePlanes(decoder, header.width, header.height,
+                              vanto::SamplePlanes::InBlock(block.data()), console);
+  } catch (const pc98::RuntimeError&) {
+  }
+  return 0;
+}

@@ -9,21 +9,9 @@
 
 #include "console/console.h"
 #include "imagefile/image_file.h"
+#include "support/memory_source.h"
 
 namespace {
-
-class MemorySource final : public vanto::ByteSource {
- public:
-  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
-  std::uint8_t NextByte() override {
-    if (position_ >= bytes_.size()) throw std::runtime_error("read past the end");
-    return static_cast<std::uint8_t>(bytes_[position_++]);
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t position_ = 0;
-};
 
 std::string ReadSample(const char* name) {
   std::ifstream in(std::string(VANTO_SOURCE_DIR) + "/samples/" + name, std::ios::binary);
@@ -39,8 +27,9 @@ void BM_DecodeSamplePlanes(benchmark::State& state) {
   std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
   const vanto::SamplePlanes planes = vanto::SamplePlanes::InBlock(block.data());
   vanto::ImageHeader header;
+  vantotest::MemorySource source(file);
   for (auto _ : state) {
-    MemorySource source(file);
+    source.Rewind();
     if (vanto::ReadImageHeader(source, header) != vanto::HeaderStatus::Ok) {
       state.SkipWithError("samples/PHOTO.VNT is not a picture");
       break;

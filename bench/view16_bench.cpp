@@ -5,28 +5,15 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
 #include "console/console.h"
 #include "imagefile/image_file.h"
+#include "support/memory_source.h"
 #include "view16/cluster.h"
 #include "view16/render.h"
 
 namespace {
-
-class MemorySource final : public vanto::ByteSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::uint8_t NextByte() override {
-    if (position_ >= bytes_.size()) throw std::runtime_error("read past the end");
-    return static_cast<std::uint8_t>(bytes_[position_++]);
-  }
-
- private:
-  std::string bytes_;
-  std::size_t position_ = 0;
-};
 
 // The photograph decoded into planes, with a machine and a console that writes nowhere.
 struct Photo {
@@ -36,7 +23,7 @@ struct Photo {
     std::ifstream in(std::string(VANTO_SOURCE_DIR) + "/samples/PHOTO.VNT", std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    MemorySource source(bytes.str());
+    vantotest::MemorySource source(bytes.str());
     vanto::ReadImageHeader(source, header);
     vanto::SampleDecoder decoder(header.runTable, source);
     vanto::DecodeSamplePlanes(decoder, header.width, header.height, Planes(), console);

@@ -21,6 +21,7 @@ class MemorySource final : public vanto::ByteSource {
     return static_cast<std::uint8_t>(bytes_[position_++]);
   }
   std::size_t Position() const { return position_; }
+  void Rewind() { position_ = 0; }
 
  private:
   std::string bytes_;

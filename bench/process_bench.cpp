@@ -68,4 +68,33 @@ void BM_ConvertFloydSteinberg16(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertFloydSteinberg16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// prnout printing the photograph to a capture file without the printer's pauses, beside
+// the reference tool making the same 1280 x 1200 raster: 4 x 6 enlargement, 8 x 8 ordered
+// dither.
+void BM_PrnoutProcess(benchmark::State& state) {
+  vantotest::Sandbox sandbox;
+  sandbox.SetEnv("VANTO_PRINTER", (sandbox.Dir() / "page.prn").string());
+  const std::string photo = vantotest::SourcePath("samples/PHOTO.VNT").string();
+  for (auto _ : state) {
+    const vantotest::ProcessResult run = sandbox.Run("prnout", {photo}, "\n");
+    if (run.exitCode != 0) state.SkipWithError("prnout failed");
+  }
+}
+BENCHMARK(BM_PrnoutProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertOrderedDither(benchmark::State& state) {
+  if (!std::filesystem::exists(kConvert)) {
+    state.SkipWithError("no /usr/bin/convert (Debian package imagemagick)");
+    return;
+  }
+  vantotest::Sandbox sandbox;
+  WritePhotoPng(sandbox);
+  for (auto _ : state) {
+    const vantotest::ProcessResult run = sandbox.Run(
+        kConvert, {"sample.png", "-scale", "400%x600%", "-ordered-dither", "o8x8", "out.pbm"});
+    if (run.exitCode != 0) state.SkipWithError("convert failed");
+  }
+}
+BENCHMARK(BM_ConvertOrderedDither)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -91,6 +91,12 @@ TEST(ShiftJis, ConvertsToUtf8AndReplacesBadBytes) {
   EXPECT_EQ(pc98::ShiftJisToUtf8("\xA0Z"), "\xEF\xBF\xBDZ");
 }
 
+TEST(ConsoleOutput, FileTextsShowControlCharactersAsBlanks) {
+  MemoryConsole console;
+  console.Get().WriteShiftJis(std::string("A\x1b[2J\0\x7F\x83\x65", 9));
+  EXPECT_EQ(console.Output(), "A [2J  \xE3\x83\x86");
+}
+
 TEST(RunDosProgram, RunTimeErrorLineAndExitCode) {
   MemoryConsole console;
   const int code = pc98::RunDosProgram(console.Get(), [] () -> int {

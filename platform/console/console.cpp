@@ -52,7 +52,16 @@ void Console::Write(std::string_view utf8) {
   if (!utf8.empty()) std::fwrite(utf8.data(), 1, utf8.size(), output_);
 }
 
-void Console::WriteShiftJis(std::string_view sjis) { Write(ShiftJisToUtf8(sjis)); }
+void Console::WriteShiftJis(std::string_view sjis) {
+  // Texts from files are shown, never obeyed: a control character (no byte of a Shift-JIS
+  // character is one) shows as a blank, as the old text screen showed it, so a file cannot
+  // send escape sequences to the terminal.
+  std::string shown(sjis);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  Write(ShiftJisToUtf8(shown));
+}
 
 void Console::WriteNumber(std::int64_t number) { Write(std::to_string(number)); }
 

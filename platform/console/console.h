@@ -32,6 +32,7 @@ class Console {
   bool IsTerminal() const { return terminal_; }
 
   void Write(std::string_view utf8);
+  // Text from a file, in CP932: shown converted, its control characters as blanks.
   void WriteShiftJis(std::string_view sjis);
   void WriteNumber(std::int64_t number);
   void WriteChar(char c) { Write(std::string_view(&c, 1)); }

@@ -1,36 +1,20 @@
 // DOS file lookup and buffered reading.
 #include "dos/dos_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "dos/dos_directory.h"
 
 namespace pc98 {
 namespace {
 
 bool Exists(const std::string& path, struct stat& info) { return lstat(path.c_str(), &info) == 0; }
-
-// The entry of `directory` whose name equals `name` without regard to ASCII letter case;
-// of several such, the first in byte order, so the answer never depends on the directory.
-bool FindWithoutCase(const std::string& directory, const std::string& name, std::string& found) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
-  std::vector<std::string> matches;
-  while (const dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  if (matches.empty()) return false;
-  found = *std::min_element(matches.begin(), matches.end());
-  return true;
-}
 
 }  // namespace
 
@@ -57,7 +41,7 @@ DosError ResolveDosPath(std::string_view dosName, std::string& hostPath) {
     struct stat info {};
     if (!Exists(candidate, info)) {
       std::string found;
-      if (component == "." || component == ".." || !FindWithoutCase(directory, component, found)) {
+      if (component == "." || component == ".." || !FindHostName(directory, component, found)) {
         return last ? DosError::FileNotFound : DosError::PathNotFound;
       }
       candidate = prefix + found;

@@ -13,8 +13,9 @@
 namespace pc98 {
 
 // The host path that a DOS file name names, found component by component without regard
-// to letter case. Returns FileNotFound when the last component is missing and
-// PathNotFound when a directory on the way is.
+// to letter case; a component may also be the 8.3 alias of a host name (dos_directory.h).
+// Returns FileNotFound when the last component is missing and PathNotFound when a directory
+// on the way is.
 DosError ResolveDosPath(std::string_view dosName, std::string& hostPath);
 
 class DosFile {

@@ -10,6 +10,9 @@ namespace pc98 {
 
 int RunDosMain(const char* name, int argc, char** argv,
                const std::function<int(DosMachine&)>& program) {
+  // Standard input is read byte by byte, so that what one program does not read is left
+  // for the programs it starts (the menu's keys after Return belong to the viewers).
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::string error;
   std::uint32_t freeParagraphs = 0;
   if (!DosMemory::FreeFromEnvironment(freeParagraphs, error)) {

@@ -1,15 +1,22 @@
 // Command line of the machine tool and its commands.
 #include "tools/pc98/commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <vector>
+#include <filesystem>
+#include <sstream>
 
 #include "machine/frame.h"
 #include "machine/machine_file.h"
+#include "tools/pc98/page_png.h"
 #include "tools/pc98/png_screen.h"
+#include "tools/pc98/printout.h"
 
 namespace pc98tool {
 namespace {
@@ -25,26 +32,29 @@ constexpr const char* kUsage =
     "  shot OUT.png   write the display page as a 640x400 indexed PNG\n"
     "  load IN.png    load a 640x400 indexed PNG into page 0 and the palette\n"
     "  reset          put the machine into its power-on state\n"
+    "  monitor        a desktop window showing the display page live (pc98-monitor)\n"
+    "  printout IN.prn OUT.png\n"
+    "                 render a captured printer byte stream as the printed page\n"
     "\n"
     "Run 'pc98 COMMAND --help' for the details of a command.\n";
 
 struct Command {
   const char* name;
-  const char* operand;  // nullptr: the command takes no operand
+  const char* operands;  // as the usage names them; nullptr: the command takes none
+  int operandCount;
   const char* help;
-  int (*runWithOperand)(const std::string&);
-  int (*run)();
+  int (*run)(const std::vector<std::string>& operands);
 };
 
 const Command kCommands[] = {
-    {"shot", "OUT.png",
+    {"shot", "OUT.png", 1,
      "usage: pc98 shot OUT.png\n"
      "\n"
      "Writes the display page as a 640x400 8-bit indexed PNG: each pixel's value is its\n"
      "colour index 0-15, and the 16 palette entries are the analog palette's levels times\n"
      "17. OUT.png is replaced only once it is completely written. Prints OUT.png.\n",
-     Shot, nullptr},
-    {"load", "IN.png",
+     [](const std::vector<std::string>& operands) { return Shot(operands[0]); }},
+    {"load", "IN.png", 1,
      "usage: pc98 load IN.png\n"
      "\n"
      "Loads a 640x400 indexed-colour PNG (bit depth 1, 2, 4 or 8, at most 16 palette\n"
@@ -52,14 +62,37 @@ const Command kCommands[] = {
      "(8-bit value v becomes level (v + 8) / 17; entries beyond the PNG's palette keep\n"
      "their levels). Display page and draw page become 0. Any other file is refused and\n"
      "the machine is left as it was.\n",
-     Load, nullptr},
-    {"reset", nullptr,
+     [](const std::vector<std::string>& operands) { return Load(operands[0]); }},
+    {"reset", nullptr, 0,
      "usage: pc98 reset\n"
      "\n"
      "Puts the machine into its power-on state: graphics off, both pages 0, display and\n"
      "draw page 0, the default palette. A running monitor stays attached.\n",
-     nullptr, Reset},
+     [](const std::vector<std::string>&) { return Reset(); }},
+    {"printout", "IN.prn OUT.png", 2,
+     "usage: pc98 printout IN.prn OUT.png\n"
+     "\n"
+     "Prints IN.prn, a byte stream captured from the printer port (VANTO_PRINTER), on a\n"
+     "virtual colour dot printer and writes the page as an 8-bit indexed PNG 1280 dots\n"
+     "wide and 1200 rows long (longer when the stream has more than 50 lines), one pixel\n"
+     "per dot. A pixel's value is its colour code: bit 0 blue, bit 1 red, bit 2 green.\n"
+     "The paper starts white (7) and each dot ANDs it with its ink (6 yellow, 3 magenta,\n"
+     "5 cyan, 0 black), so inks mix as on paper. The page begins at the line of the first\n"
+     "bit image. A stream with anything the printer does not understand is refused,\n"
+     "naming the byte offset. OUT.png is replaced only once it is completely written.\n"
+     "Prints OUT.png.\n",
+     [](const std::vector<std::string>& operands) { return Printout(operands[0], operands[1]); }},
 };
+
+constexpr const char* kMonitorHelp =
+    "usage: pc98 monitor [--machine PATH]\n"
+    "\n"
+    "Runs pc98-monitor in place of this process, with the arguments that follow: a desktop\n"
+    "window that shows the machine's display page live and serves as its mouse.\n"
+    "pc98-monitor is taken from the directory of pc98, else from PATH.\n";
+
+// A stream of a few pages is well under a megabyte a page; a larger file is no capture.
+constexpr std::uintmax_t kMaxStreamBytes = 64u << 20;
 
 bool IsHelp(std::string_view arg) {
   return arg == "--help" || arg == "-h";
@@ -93,18 +126,76 @@ int RunCommand(const Command& command, const std::vector<std::string_view>& args
       operands.push_back(arg);
     }
   }
-  if (command.operand == nullptr) {
-    if (!operands.empty()) {
-      return Error(std::string(command.name) + " takes no arguments (see pc98 " + command.name +
-                   " --help)");
+  if (command.operandCount == 0 && !operands.empty()) {
+    return Error(std::string(command.name) + " takes no arguments (see pc98 " + command.name +
+                 " --help)");
+  }
+  if (operands.size() != static_cast<std::size_t>(command.operandCount)) {
+    return Error(std::string(command.name) + " needs " +
+                 (command.operandCount == 1 ? "exactly one argument, " : "the arguments ") +
+                 command.operands + " (see pc98 " + command.name + " --help)");
+  }
+  return command.run(std::vector<std::string>(operands.begin(), operands.end()));
+}
+
+bool IsExecutableFile(const std::filesystem::path& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// pc98-monitor beside this program, else the first on PATH; empty when there is none.
+std::string FindMonitorProgram() {
+  constexpr const char* kMonitorProgram = "pc98-monitor";
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path sibling = self.parent_path() / kMonitorProgram;
+    if (IsExecutableFile(sibling)) return sibling.string();
+  }
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path != nullptr ? path : "");
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    // An empty entry names the current directory; no program is taken from there.
+    if (directory.empty()) continue;
+    const std::filesystem::path candidate = std::filesystem::path(directory) / kMonitorProgram;
+    if (IsExecutableFile(candidate)) return candidate.string();
+  }
+  return {};
+}
+
+// The whole of a file, refused when it is a directory, unreadable or too large.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  bool ok = true;
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    error = path + ": is a directory";
+    ok = false;
+  }
+  bytes.clear();
+  std::uint8_t block[65536];
+  while (ok) {
+    const std::size_t got = std::fread(block, 1, sizeof block, file);
+    bytes.insert(bytes.end(), block, block + got);
+    if (bytes.size() > kMaxStreamBytes) {
+      error = path + ": larger than " + std::to_string(kMaxStreamBytes >> 20) +
+              " MiB, not a captured page";
+      ok = false;
+    } else if (got < sizeof block) {
+      if (std::ferror(file)) {
+        error = path + ": " + std::strerror(errno);
+        ok = false;
+      }
+      break;
     }
-    return command.run();
   }
-  if (operands.size() != 1) {
-    return Error(std::string(command.name) + " needs exactly one argument, " + command.operand +
-                 " (see pc98 " + command.name + " --help)");
-  }
-  return command.runWithOperand(std::string(operands[0]));
+  std::fclose(file);
+  return ok;
 }
 
 }  // namespace
@@ -164,6 +255,38 @@ int Reset() {
   return 0;
 }
 
+int Printout(const std::string& inPath, const std::string& outPath) {
+  std::vector<std::uint8_t> stream;
+  std::string error;
+  if (!ReadWholeFile(inPath, stream, error)) return Error(error);
+  PrintedPage page;
+  if (!RenderPrinterStream(stream, page, error)) return Error(inPath + ": " + error);
+  if (!WritePagePng(outPath, page, error)) return Error(error);
+  std::printf("%s\n", outPath.c_str());
+  return 0;
+}
+
+int Monitor(const std::vector<std::string_view>& args) {
+  if (!args.empty() && IsHelp(args[0])) {
+    std::fputs(kMonitorHelp, stdout);
+    return 0;
+  }
+  const std::string program = FindMonitorProgram();
+  if (program.empty()) {
+    return Error("monitor: pc98-monitor not found beside pc98 or on PATH");
+  }
+  // The arguments go to the program as they are, with no shell in between.
+  std::vector<std::string> argText{program};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& text : argText)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv(program.c_str(), argv.data());
+  return Error("monitor: cannot start " + program + ": " + std::strerror(errno));
+}
+
 int RunPc98(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
@@ -175,6 +298,7 @@ int RunPc98(int argc, char** argv) {
     return 0;
   }
   const std::vector<std::string_view> args(argv + 2, argv + argc);
+  if (name == "monitor") return Monitor(args);
   for (const Command& command : kCommands) {
     if (name == command.name) return RunCommand(command, args);
   }

@@ -1,7 +1,10 @@
-// The machine tool's commands: shot, load and reset on the machine file.
+// The machine tool's commands: shot, load and reset on the machine file, monitor, and the
+// virtual printer printout.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pc98tool {
 
@@ -13,5 +16,8 @@ int RunPc98(int argc, char** argv);
 int Shot(const std::string& outPath);
 int Load(const std::string& inPath);
 int Reset();
+int Printout(const std::string& inPath, const std::string& outPath);
+// Replaces this process by pc98-monitor with `args`; returns only when that fails.
+int Monitor(const std::vector<std::string_view>& args);
 
 }  // namespace pc98tool

@@ -1,0 +1,46 @@
+// vntmenu as a process: the catalogue of 100 pictures in a directory of 1,000 files, up to
+// the first page and the key wait (which meets the end of input).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "support/process.h"
+#include "support/vnt_encoder.h"
+
+namespace {
+
+// 100 pictures and 900 other files; `longNames` gives the pictures names that are listed
+// and opened under 8.3 aliases.
+void FillDirectory(const vantotest::Sandbox& sandbox, bool longNames) {
+  vantotest::VntPicture picture = vantotest::FilledPicture(320, 200, false, 7);
+  picture.writer = "BENCH";
+  const std::string bytes = vantotest::EncodeVnt(picture);
+  char name[64];
+  for (int i = 0; i < 100; ++i) {
+    std::snprintf(name, sizeof name, longNames ? "Holiday picture %03d.vnt" : "PIC%03d.VNT", i);
+    sandbox.Write(name, bytes);
+  }
+  for (int i = 0; i < 900; ++i) {
+    std::snprintf(name, sizeof name, longNames ? "Notes on picture %03d.txt" : "NOTE%03d.TXT", i);
+    sandbox.Write(name, "text");
+  }
+}
+
+void BM_VntmenuCatalogue(benchmark::State& state) {
+  vantotest::Sandbox sandbox;
+  FillDirectory(sandbox, state.range(0) != 0);
+  for (auto _ : state) {
+    const vantotest::ProcessResult run = sandbox.Run("vntmenu", {});
+    if (run.exitCode != 1 || run.out.find("input ended") == std::string::npos) {
+      state.SkipWithError("vntmenu did not reach the key wait");
+    }
+  }
+}
+BENCHMARK(BM_VntmenuCatalogue)
+    ->ArgName("aliases")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

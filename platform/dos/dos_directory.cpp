@@ -1,0 +1,270 @@
+// Directory search and 8.3 aliases over host directories.
+#include "dos/dos_directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "dos/dos_file.h"
+
+namespace pc98 {
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+  return upper;
+}
+
+bool IsDosNameCharacter(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+bool IsDosPart(std::string_view part, std::size_t maxLength) {
+  return !part.empty() && part.size() <= maxLength &&
+         std::all_of(part.begin(), part.end(), IsDosNameCharacter);
+}
+
+// A part of an alias: allowed characters upper-cased, spaces and dots dropped, every
+// other byte "_", except the continuation bytes of a UTF-8 character, which its lead byte
+// already stands for.
+std::string AliasPart(std::string_view part, std::size_t maxLength) {
+  std::string out;
+  for (const char c : part) {
+    if (out.size() == maxLength) break;
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '.' || (byte >= 0x80 && byte < 0xC0)) continue;
+    out += IsDosNameCharacter(c) ? Upper(c) : '_';
+  }
+  return out;
+}
+
+bool EqualWithoutCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+// Ascending without regard to case; names equal so are ordered by their bytes, so that the
+// order never depends on the directory.
+bool LessWithoutCase(const std::string& a, const std::string& b) {
+  const std::string upperA = UpperCase(a), upperB = UpperCase(b);
+  return upperA != upperB ? upperA < upperB : a < b;
+}
+
+// The pattern or name as the 11 characters of a DOS directory entry: base and extension
+// padded with spaces, "*" turned into "?" to the end of its part.
+std::string EntryForm(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view parts[2] = {name.substr(0, dot), dot == std::string_view::npos
+                                                              ? std::string_view()
+                                                              : name.substr(dot + 1)};
+  const std::size_t lengths[2] = {kDosBaseLength, kDosExtensionLength};
+  std::string form;
+  for (int i = 0; i < 2; ++i) {
+    std::string part(lengths[i], ' ');
+    std::size_t at = 0;
+    for (const char c : parts[i]) {
+      if (at == lengths[i]) break;
+      if (c == '*') {
+        std::fill(part.begin() + static_cast<std::ptrdiff_t>(at), part.end(), '?');
+        break;
+      }
+      part[at++] = Upper(c);
+    }
+    form += part;
+  }
+  return form;
+}
+
+}  // namespace
+
+bool IsDosName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return IsDosPart(name, kDosBaseLength);
+  return IsDosPart(name.substr(0, dot), kDosBaseLength) &&
+         IsDosPart(name.substr(dot + 1), kDosExtensionLength);
+}
+
+AliasBasis AliasBasisOf(std::string_view hostName) {
+  const std::size_t first = hostName.find_first_not_of('.');
+  const std::string_view name =
+      first == std::string_view::npos ? std::string_view() : hostName.substr(first);
+  const std::size_t dot = name.rfind('.');
+  AliasBasis basis;
+  basis.base = AliasPart(name.substr(0, dot), std::numeric_limits<std::size_t>::max());
+  if (dot != std::string_view::npos) {
+    basis.extension = AliasPart(name.substr(dot + 1), kDosExtensionLength);
+  }
+  if (basis.base.empty()) basis.base = "_";
+  return basis;
+}
+
+bool ListDosNames(const std::string& hostDirectory, std::vector<DosName>& names) {
+  names.clear();
+  DIR* dir = opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> hostNames;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") hostNames.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(hostNames.begin(), hostNames.end(), LessWithoutCase);
+
+  std::unordered_set<std::string> taken;
+  for (const std::string& name : hostNames) {
+    if (IsDosName(name)) taken.insert(UpperCase(name));
+  }
+  // The first number not yet tried for each 6-character base and extension: every smaller
+  // one gave a name that was taken then and so is taken still, and need not be tried again.
+  std::unordered_map<std::string, unsigned> firstUntried;
+  names.reserve(hostNames.size());
+  for (std::string& name : hostNames) {
+    DosName entry{std::move(name), {}};
+    if (IsDosName(entry.hostName)) {
+      entry.dosName = entry.hostName;
+    } else {
+      const AliasBasis basis = AliasBasisOf(entry.hostName);
+      const std::string extension = basis.extension.empty() ? "" : "." + basis.extension;
+      unsigned& number =
+          firstUntried.try_emplace(basis.base.substr(0, 6) + extension, 1).first->second;
+      for (;; ++number) {
+        const std::string tail = "~" + std::to_string(number);
+        const std::string alias =
+            basis.base.substr(0, kDosBaseLength - std::min(tail.size(), kDosBaseLength - 1)) +
+            tail + extension;
+        if (taken.insert(alias).second) {
+          entry.dosName = alias;
+          break;
+        }
+      }
+    }
+    names.push_back(std::move(entry));
+  }
+  std::stable_sort(names.begin(), names.end(), [](const DosName& a, const DosName& b) {
+    return LessWithoutCase(a.dosName, b.dosName);
+  });
+  return true;
+}
+
+bool FindHostName(const std::string& hostDirectory, std::string_view name, std::string& hostName) {
+  const std::string wanted = UpperCase(name);
+  const bool mayBeAlias =
+      name.find('~') != std::string_view::npos && name.size() <= kMaxDosNameLength;
+  const auto find = [&](const std::vector<DosName>& names) {
+    const std::string* match = nullptr;
+    for (const DosName& entry : names) {
+      if (EqualWithoutCase(entry.hostName, wanted) &&
+          (match == nullptr || entry.hostName < *match)) {
+        match = &entry.hostName;
+      }
+    }
+    for (const DosName& entry : names) {
+      if (match != nullptr || !mayBeAlias) break;
+      if (entry.dosName != entry.hostName && entry.dosName == wanted) match = &entry.hostName;
+    }
+    if (match != nullptr) hostName = *match;
+    return match != nullptr;
+  };
+  // A program that opens every file of a directory by another case or an alias lists the
+  // directory once. The listing is kept while the directory's identity, modification time
+  // and size stay the same; a name not found in it is looked for in a fresh listing, so a
+  // file added within one tick of the file system's clock is still found.
+  struct Listing {
+    std::string directory;
+    struct stat identity {};
+    std::vector<DosName> names;
+  };
+  static std::mutex lock;
+  static Listing kept;
+  const std::lock_guard<std::mutex> hold(lock);
+  struct stat identity {};
+  if (stat(hostDirectory.empty() ? "." : hostDirectory.c_str(), &identity) != 0) return false;
+  const bool same = kept.directory == hostDirectory && kept.identity.st_dev == identity.st_dev &&
+                    kept.identity.st_ino == identity.st_ino &&
+                    kept.identity.st_mtim.tv_sec == identity.st_mtim.tv_sec &&
+                    kept.identity.st_mtim.tv_nsec == identity.st_mtim.tv_nsec &&
+                    kept.identity.st_size == identity.st_size;
+  if (same && find(kept.names)) return true;
+  kept = Listing{hostDirectory, identity, {}};
+  if (!ListDosNames(hostDirectory, kept.names)) {
+    kept.directory.clear();
+    return false;
+  }
+  return find(kept.names);
+}
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  const std::string patternForm = EntryForm(pattern), nameForm = EntryForm(name);
+  for (std::size_t i = 0; i < patternForm.size(); ++i) {
+    if (patternForm[i] != '?' && patternForm[i] != nameForm[i]) return false;
+  }
+  return true;
+}
+
+DosError DosDirectorySearch::FindFirst(std::string_view pattern, std::uint8_t attributeMask) {
+  matches_.clear();
+  next_ = 0;
+  const std::size_t slash = pattern.find_last_of("/\\");
+  const std::string_view filePattern =
+      slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  std::string directory;
+  if (slash != std::string_view::npos) {
+    const std::string_view directoryName = pattern.substr(0, slash);
+    if (directoryName.find_first_not_of("/\\") == std::string_view::npos) {
+      directory = "/";
+    } else if (ResolveDosPath(directoryName, directory) != DosError::None) {
+      return DosError::PathNotFound;
+    }
+  }
+  struct stat info {};
+  if (stat(directory.empty() ? "." : directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return DosError::PathNotFound;
+  }
+  std::vector<DosName> names;
+  if (!ListDosNames(directory, names)) return DosError::PathNotFound;
+  const std::string prefix =
+      directory.empty() || directory.back() == '/' ? directory : directory + "/";
+
+  for (const DosName& name : names) {
+    if (!MatchesDosPattern(filePattern, name.dosName)) continue;
+    if (stat((prefix + name.hostName).c_str(), &info) != 0) continue;  // a dangling link
+    DosFoundFile found{name.dosName, 0, 0};
+    if (S_ISDIR(info.st_mode)) {
+      if (!(attributeMask & DosAttribute::Directory)) continue;
+      found.attributes = DosAttribute::Directory;
+    } else if (S_ISREG(info.st_mode)) {
+      found.attributes = DosAttribute::Archive;
+      found.sizeBytes = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), 0xFFFFFFFFu));
+    } else {
+      continue;
+    }
+    if (name.hostName.front() == '.') {
+      if (!(attributeMask & DosAttribute::Hidden)) continue;
+      found.attributes |= DosAttribute::Hidden;
+    }
+    if (!(info.st_mode & S_IWUSR)) found.attributes |= DosAttribute::ReadOnly;
+    matches_.push_back(std::move(found));
+  }
+  if (matches_.empty()) return DosError::FileNotFound;
+  return FindNext();
+}
+
+DosError DosDirectorySearch::FindNext() {
+  if (next_ >= matches_.size()) return DosError::NoMoreFiles;
+  found_ = matches_[next_++];
+  return DosError::None;
+}
+
+}  // namespace pc98

@@ -1,0 +1,92 @@
+// The DOS directory search (functions 4Eh and 4Fh) over host directories, and the 8.3
+// aliases under which host names that DOS could not hold are listed and opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos_error.h"
+
+namespace pc98 {
+
+// Attribute bits of a directory entry and of a search's attribute mask.
+namespace DosAttribute {
+inline constexpr std::uint8_t ReadOnly = 0x01;
+inline constexpr std::uint8_t Hidden = 0x02;
+inline constexpr std::uint8_t System = 0x04;
+inline constexpr std::uint8_t VolumeLabel = 0x08;
+inline constexpr std::uint8_t Directory = 0x10;
+inline constexpr std::uint8_t Archive = 0x20;
+}  // namespace DosAttribute
+
+inline constexpr std::size_t kDosBaseLength = 8;
+inline constexpr std::size_t kDosExtensionLength = 3;
+inline constexpr std::size_t kMaxDosNameLength = kDosBaseLength + 1 + kDosExtensionLength;
+
+// True for a name DOS holds as it is: 1 to 8 characters, optionally a dot and 1 to 3 more,
+// each a letter (of either case), a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+bool IsDosName(std::string_view name);
+
+// The name without its alias number: BASE~ and .EXT as the alias of `hostName` begins and
+// ends. BASE holds the host name's base upper-cased, spaces and dots dropped, every other
+// character DOS does not allow (each byte of a multi-byte character) as "_"; EXT the first
+// three characters after the last dot, treated alike. A base left empty becomes "_".
+struct AliasBasis {
+  std::string base;
+  std::string extension;  // empty, or without its dot
+};
+AliasBasis AliasBasisOf(std::string_view hostName);
+
+struct DosName {
+  std::string hostName;
+  std::string dosName;  // the host name when IsDosName holds for it, else its alias
+};
+
+// Every entry of `hostDirectory` ("." and ".." left out; "" is the current directory) under
+// its DOS name, in ascending order of DOS names without regard to case. Aliases are numbered
+// BASE~N.EXT with the base cut so that the whole base keeps to 8 characters, N the smallest
+// number from 1 that no other entry's DOS name holds (without regard to case), given in
+// ascending order of host names without regard to case. False when the directory cannot be
+// read.
+bool ListDosNames(const std::string& hostDirectory, std::vector<DosName>& names);
+
+// The entry of `hostDirectory` that the DOS name `name` names: a host name equal to it
+// without regard to case (of several, the first in byte order), else the host name whose
+// alias it is.
+bool FindHostName(const std::string& hostDirectory, std::string_view name, std::string& hostName);
+
+// Whether `name` matches `pattern` as DOS matches them: base and extension separately, "?"
+// any one character (or none at the end of a part), "*" the rest of its part. Both without
+// regard to case.
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+struct DosFoundFile {
+  std::string name;  // its DOS name, at most 12 characters
+  std::uint8_t attributes = 0;
+  std::uint32_t sizeBytes = 0;
+};
+
+// One search in progress: the matches of the first call, handed out one by one.
+class DosDirectorySearch {
+ public:
+  // Function 4Eh. `pattern` may begin with a directory ("PICS\*.VNT"). Regular files are
+  // found always, hidden ones (host names beginning with a dot) only when the mask has
+  // Hidden, directories only when it has Directory. Other host entries (devices, FIFOs,
+  // dangling links) are never found. FileNotFound when nothing matches, PathNotFound when
+  // the directory is not there.
+  DosError FindFirst(std::string_view pattern, std::uint8_t attributeMask);
+  // Function 4Fh: NoMoreFiles after the last match.
+  DosError FindNext();
+  // The match of the last successful call.
+  const DosFoundFile& Found() const { return found_; }
+
+ private:
+  std::vector<DosFoundFile> matches_;
+  std::size_t next_ = 0;
+  DosFoundFile found_;
+};
+
+}  // namespace pc98

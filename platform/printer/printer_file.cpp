@@ -1,0 +1,109 @@
+// The printer sink on the host: non-blocking writes, so that a full FIFO or a busy device
+// shows as the busy bit instead of stopping the program in a system call.
+#include "printer/printer_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "dos/run_time.h"
+
+namespace pc98 {
+
+std::string PrinterSinkPath() {
+  const char* path = std::getenv("VANTO_PRINTER");
+  return path != nullptr && *path != '\0' ? path : kDefaultPrinterPath;
+}
+
+PrinterFile::~PrinterFile() {
+  try {
+    Drain();
+  } catch (const ProgramExit&) {
+    // Already reported on standard error; the program is ending anyway.
+  }
+  if (fd_ >= 0) close(fd_);
+}
+
+bool PrinterFile::OpenSink() {
+  for (;;) {
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    if (errno == ENXIO) return false;  // a FIFO that nobody reads yet: the printer is off line
+    if (errno != EINTR) Fail("cannot open", errno);
+  }
+  struct stat info {};
+  regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  // A reader that goes away is reported as a failed write, not by a signal.
+  if (!regular_) signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+void PrinterFile::WritePending(bool wait) {
+  std::size_t written = 0;
+  while (written < pending_) {
+    if (fd_ < 0 && !OpenSink()) {
+      if (!wait) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kBusyWaitMs));
+      continue;
+    }
+    const ssize_t put = write(fd_, buffer_.data() + written, pending_ - written);
+    if (put > 0) {
+      written += static_cast<std::size_t>(put);
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait) break;
+      pollfd writable{fd_, POLLOUT, 0};
+      poll(&writable, 1, -1);
+    } else if (put < 0 && errno != EINTR) {
+      Fail("cannot write", errno);
+    }
+  }
+  std::memmove(buffer_.data(), buffer_.data() + written, pending_ - written);
+  pending_ -= written;
+}
+
+bool PrinterFile::Ready() {
+  if (failed_ || pending_ < buffer_.size()) return true;
+  WritePending(false);
+  if (pending_ < buffer_.size()) return true;
+  if (fd_ >= 0) {
+    pollfd writable{fd_, POLLOUT, 0};
+    poll(&writable, 1, kBusyWaitMs);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyWaitMs));
+  }
+  WritePending(false);
+  return pending_ < buffer_.size();
+}
+
+void PrinterFile::Take(std::uint8_t byte) {
+  if (failed_) return;
+  if (!started_) {
+    started_ = true;
+    OpenSink();  // the file is created or truncated by the first byte
+  }
+  if (pending_ == buffer_.size()) WritePending(true);  // strobed while busy: wait for room
+  buffer_[pending_++] = byte;
+  if (!regular_ || pending_ == buffer_.size()) WritePending(false);
+}
+
+void PrinterFile::Drain() {
+  if (!failed_ && pending_ > 0) WritePending(true);
+}
+
+void PrinterFile::Fail(const char* what, int error) {
+  failed_ = true;
+  pending_ = 0;
+  std::fprintf(stderr, "printer: %s %s: %s\n", what, path_.c_str(), std::strerror(error));
+  ExitProgram(1);
+}
+
+}  // namespace pc98

@@ -1,0 +1,55 @@
+// Where the printer port's bytes go on the host: VANTO_PRINTER names a file (created or
+// truncated when the first byte is printed), a FIFO or a device; default printout.prn.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "printer/printer_port.h"
+
+namespace pc98 {
+
+inline constexpr const char* kDefaultPrinterPath = "printout.prn";
+
+// VANTO_PRINTER when set and not empty, else printout.prn in the current directory.
+std::string PrinterSinkPath();
+
+// The printer as a host file. A FIFO without a reader or a device that takes no more is a
+// printer that is busy: Ready() says no until it takes bytes again, so a program waits in
+// its handshake as it would for a real printer. Bytes for a FIFO or device are handed on at
+// once; those for a regular file are gathered into blocks. A sink that cannot be opened or
+// written ends the program with one line on standard error and exit code 1.
+class PrinterFile final : public PrinterSink {
+ public:
+  explicit PrinterFile(std::string path) : path_(std::move(path)) {}
+  // Hands on what is still held, as Drain does, but never throws.
+  ~PrinterFile() override;
+  PrinterFile(const PrinterFile&) = delete;
+  PrinterFile& operator=(const PrinterFile&) = delete;
+
+  bool Ready() override;
+  void Take(std::uint8_t byte) override;
+
+  // Waits until every byte taken has reached the sink.
+  void Drain();
+
+ private:
+  static constexpr std::size_t kBufferBytes = 4096;
+  static constexpr int kBusyWaitMs = 10;  // how long one status read waits for a busy sink
+
+  bool OpenSink();  // false while a FIFO has no reader
+  void WritePending(bool wait);
+  [[noreturn]] void Fail(const char* what, int error);
+
+  std::string path_;
+  int fd_ = -1;
+  bool started_ = false;  // the first byte has been printed
+  bool regular_ = false;
+  bool failed_ = false;
+  std::size_t pending_ = 0;
+  std::array<std::uint8_t, kBufferBytes> buffer_{};
+};
+
+}  // namespace pc98

@@ -1,0 +1,32 @@
+// The parallel printer interface's ports.
+#include "printer/printer_port.h"
+
+namespace pc98 {
+
+std::uint8_t ParallelPrinterPort::In(std::uint16_t port) {
+  switch (port) {
+    case PrinterPort::Data:
+      return data_;  // port A reads back what was last written
+    case PrinterPort::Status:
+      return sink_.Ready() ? PrinterStatus::Ready : 0;
+    default:
+      return 0xFF;
+  }
+}
+
+void ParallelPrinterPort::Out(std::uint16_t port, std::uint8_t value) {
+  if (port == PrinterPort::Data) {
+    data_ = value;
+    return;
+  }
+  if (port != PrinterPort::Control || (value & PrinterControl::ModeSet) != 0) return;
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << ((value >> 1) & 7));
+  const std::uint8_t before = portC_;
+  portC_ = (value & 1) != 0 ? static_cast<std::uint8_t>(portC_ | bit)
+                            : static_cast<std::uint8_t>(portC_ & ~bit);
+  const bool strobeFell =
+      (before & PrinterControl::StrobeBit) != 0 && (portC_ & PrinterControl::StrobeBit) == 0;
+  if (strobeFell) sink_.Take(data_);
+}
+
+}  // namespace pc98

@@ -1,0 +1,251 @@
+// Dialogs over QDialog: each control of the template becomes the Qt widget of its kind,
+// placed by dialog units.
+#include "windows/dialog.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <cstring>
+
+namespace win {
+namespace {
+
+// Dialog base units of a font, as Windows measures them.
+struct BaseUnits {
+  int x;
+  int y;
+};
+
+BaseUnits Measure(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return {std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2), metrics.height()};
+}
+
+QRect ToPixels(const BaseUnits& units, int x, int y, int width, int height) {
+  return QRect(x * units.x / 4, y * units.y / 8, width * units.x / 4, height * units.y / 8);
+}
+
+Dialog* AsDialog(HWND dialog) { return dynamic_cast<Dialog*>(dialog); }
+
+QAbstractButton* Button(HWND dialog, int id) {
+  return qobject_cast<QAbstractButton*>(GetDlgItem(dialog, id));
+}
+
+}  // namespace
+
+QImage LoadIconImage(HINSTANCE module, const char* name) {
+  if (module == nullptr || name == nullptr) return {};
+  const auto found = module->icons.find(name);
+  if (found == module->icons.end()) return {};
+  const IconTemplate& icon = found->second;
+  const int size = static_cast<int>(icon.rows.size());
+  QImage image(size, size, QImage::Format_RGB32);
+  for (int y = 0; y < size; ++y) {
+    const std::string& row = icon.rows[static_cast<std::size_t>(y)];
+    for (int x = 0; x < size && x < static_cast<int>(row.size()); ++x) {
+      const char letter = row[static_cast<std::size_t>(x)];
+      const std::size_t index = static_cast<std::size_t>(
+          letter >= 'A' ? letter - 'A' + 10 : letter - '0');
+      const COLORREF colour = index < icon.palette.size() ? icon.palette[index] : 0;
+      image.setPixel(x, y, qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    }
+  }
+  return image;
+}
+
+Dialog::Dialog(Window* parent, const char* resourceName, HINSTANCE module) : QDialog(parent) {
+  const DialogTemplate* found = nullptr;
+  if (module != nullptr && resourceName != nullptr) {
+    const auto entry = module->dialogs.find(resourceName);
+    if (entry != module->dialogs.end()) found = &entry->second;
+  }
+  if (found == nullptr) return;
+  const DialogTemplate& dialog = *found;
+  setWindowTitle(QString::fromStdString(dialog.caption));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  const BaseUnits units = Measure(font());
+  setFixedSize(ToPixels(units, 0, 0, dialog.width, dialog.height).size());
+
+  QButtonGroup* radioGroup = nullptr;
+  std::vector<QWidget*> groupBoxes;
+  for (const ControlTemplate& control : dialog.controls) {
+    const QString text = QString::fromStdString(control.text);
+    QWidget* widget = nullptr;
+    if (control.group || control.kind != ControlKind::RadioButton) radioGroup = nullptr;
+    switch (control.kind) {
+      case ControlKind::Static:
+        widget = new QLabel(text, this);
+        break;
+      case ControlKind::Edit:
+        widget = new QLineEdit(text, this);
+        break;
+      case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(text, this);
+        if (radioGroup == nullptr) radioGroup = new QButtonGroup(this);
+        radioGroup->addButton(radio);
+        widget = radio;
+        break;
+      }
+      case ControlKind::CheckBox:
+        widget = new QCheckBox(text, this);
+        break;
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(text, this);
+        button->setAutoDefault(false);
+        button->setDefault(control.kind == ControlKind::DefPushButton);
+        widget = button;
+        break;
+      }
+      case ControlKind::GroupBox:
+        widget = new QGroupBox(text, this);
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        groupBoxes.push_back(widget);
+        break;
+      case ControlKind::Icon: {
+        auto* label = new QLabel(this);
+        const QImage image = LoadIconImage(module, control.text.c_str());
+        label->setPixmap(QPixmap::fromImage(image));
+        widget = label;
+        break;
+      }
+    }
+    const QRect place = ToPixels(units, control.x, control.y, control.width, control.height);
+    if (control.kind == ControlKind::Icon) {
+      widget->setGeometry(place.x(), place.y(), 32, 32);
+    } else {
+      widget->setGeometry(place);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr) {
+      const int id = control.id;
+      QObject::connect(button, &QAbstractButton::clicked,
+                       [this, id] { SendCommand(static_cast<UINT>(id)); });
+    }
+    if (control.id != -1) controls_[control.id] = widget;
+  }
+  // A group box frames the controls before it; it must not cover them.
+  for (QWidget* box : groupBoxes) box->lower();
+}
+
+int Dialog::Execute() {
+  if (!setUp_) {
+    setUp_ = true;
+    SetupWindow();
+  }
+  return exec();
+}
+
+QWidget* Dialog::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void Dialog::SendCommand(UINT id) {
+  Message message{WM_COMMAND, id, 0, 0};
+  if (!Respond(message)) DefaultResponse(message);
+}
+
+bool Dialog::Respond(Message&) { return false; }
+
+void Dialog::DefaultResponse(Message& message) {
+  if (message.message != WM_COMMAND) return;
+  if (message.wParam == static_cast<UINT>(IDOK)) EndDialog(IDOK);
+  if (message.wParam == static_cast<UINT>(IDCANCEL)) EndDialog(IDCANCEL);
+}
+
+void Dialog::reject() { SendCommand(IDCANCEL); }
+
+HWND GetDlgItem(HWND dialog, int id) {
+  Dialog* owner = AsDialog(dialog);
+  return owner != nullptr ? owner->Control(id) : nullptr;
+}
+
+BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
+  QWidget* control = GetDlgItem(dialog, id);
+  if (control == nullptr || text == nullptr) return FALSE;
+  const QString value = QString::fromUtf8(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->setText(value);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(value);
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = '\0';
+  QWidget* control = GetDlgItem(dialog, id);
+  QString value;
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    value = edit->text();
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    value = label->text();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    value = button->text();
+  } else {
+    return 0;
+  }
+  const QByteArray bytes = value.toUtf8();
+  const int count = std::min(static_cast<int>(bytes.size()), size - 1);
+  std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(count));
+  buffer[count] = '\0';
+  return count;
+}
+
+LONG SendDlgItemMessage(HWND dialog, int id, UINT message, UINT wParam, LONG) {
+  QAbstractButton* button = Button(dialog, id);
+  if (button == nullptr) return 0;
+  switch (message) {
+    case BM_GETCHECK:
+      return button->isChecked() ? 1 : 0;
+    case BM_SETCHECK: {
+      QButtonGroup* group = button->group();
+      const bool exclusive = group != nullptr && group->exclusive();
+      if (exclusive) group->setExclusive(false);
+      button->setChecked(wParam != 0);
+      if (exclusive) group->setExclusive(true);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+int RunFileOpenDialog(HWND owner, std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  QString directory = QString::fromStdString(slash == std::string::npos ? "" : path.substr(0, slash + 1));
+  const QString pattern = QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (directory.isEmpty() || !QFileInfo(directory).isDir()) directory = QDir::currentPath();
+
+  QFileDialog dialog(owner, QStringLiteral("Open"), directory);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(pattern);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  const int dot = pattern.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0 && !pattern.mid(dot + 1).contains(QLatin1Char('*'))) {
+    dialog.setDefaultSuffix(pattern.mid(dot + 1));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+  path = dialog.selectedFiles().front().toStdString();
+  return IDOK;
+}
+
+}  // namespace win

@@ -1,0 +1,318 @@
+// The framework over Qt Widgets: a window is a top-level widget holding its menu bar and
+// its client area, and Qt's events are turned into the messages the handlers expect.
+#include "windows/framework.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "windows/user.h"
+
+namespace win {
+
+// The client area: paints through the window's Paint and passes the left button on.
+class Window::ClientArea final : public QWidget {
+ public:
+  explicit ClientArea(Window& window) : QWidget(&window), window_(window) {
+    setAutoFillBackground(true);  // the window colour behind the picture
+    setBackgroundRole(QPalette::Base);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    window_.PaintClient(painter);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    window_.SendMessage(WM_LBUTTONDOWN, 1, MakeLong(at.x(), at.y()));
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    window_.dragPointer_ = event->position().toPoint();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    window_.SendMessage(WM_LBUTTONUP, 0, MakeLong(at.x(), at.y()));
+  }
+
+ private:
+  Window& window_;
+};
+
+Scroller::Scroller(Window& window, int xUnit, int yUnit, int xRange, int yRange)
+    : XUnit(xUnit), YUnit(yUnit), XRange(xRange), YRange(yRange), window_(window) {}
+
+void Scroller::SetRange(int xRange, int yRange) {
+  XRange = xRange;
+  YRange = yRange;
+  ScrollTo(XPos, YPos);
+}
+
+void Scroller::ScrollTo(int x, int y) {
+  const int newX = std::clamp(x, 0, std::max(XRange, 0));
+  const int newY = std::clamp(y, 0, std::max(YRange, 0));
+  const int dx = newX - XPos;
+  const int dy = newY - YPos;
+  if (dx == 0 && dy == 0) return;
+  XPos = newX;
+  YPos = newY;
+  // The contents move the other way; only the uncovered strips are painted afresh.
+  if (window_.client_ != nullptr) window_.client_->scroll(-dx * XUnit, -dy * YUnit);
+}
+
+void Scroller::SetPageSize() {
+  if (window_.client_ == nullptr) return;
+  XPage = std::max(1, window_.client_->width() / XUnit);
+  YPage = std::max(1, window_.client_->height() / YUnit);
+}
+
+void Scroller::BeginView(HDC dc) {
+  if (AutoOrg) SetViewportOrg(dc, -XPos * XUnit, -YPos * YUnit);
+}
+
+void Scroller::EndView(HDC dc) { SetViewportOrg(dc, 0, 0); }
+
+void Scroller::AutoScroll(QPoint pointer) {
+  const auto step = [](int position, int size, int page) {
+    int beyond = 0;
+    if (position < 0) beyond = position;
+    if (position > size) beyond = position - size;
+    if (beyond == 0) return 0;
+    const int magnitude = std::clamp(std::abs(beyond) / 10, 1, page);
+    return beyond < 0 ? -magnitude : magnitude;
+  };
+  if (window_.client_ == nullptr) return;
+  ScrollBy(step(pointer.x(), window_.client_->width(), XPage) / XUnit,
+           step(pointer.y(), window_.client_->height(), YPage) / YUnit);
+}
+
+Window::Window(Window* parent, const char* title, HINSTANCE module)
+    : QWidget(parent), Module(module) {
+  Attr.title = title != nullptr ? title : "";
+  client_ = new ClientArea(*this);
+  dragTimer_.setInterval(20);
+  QObject::connect(&dragTimer_, &QTimer::timeout, [this] {
+    if (scroller != nullptr) scroller->AutoScroll(dragPointer_);
+  });
+}
+
+Window::~Window() {
+  if (Attr.menu != nullptr) DestroyMenu(Attr.menu);  // its bar goes with the widget
+}
+
+QMenuBar* Window::MenuBar() const { return Attr.menu != nullptr ? Attr.menu->bar : nullptr; }
+
+void Window::Create() {
+  WindowClass windowClass;
+  GetWindowClass(windowClass);
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+  if ((Attr.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if ((Attr.style & WS_SYSMENU) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if ((Attr.style & WS_MINIMIZEBOX) != 0) flags |= Qt::WindowMinimizeButtonHint;
+  if ((Attr.style & WS_MAXIMIZEBOX) != 0) flags |= Qt::WindowMaximizeButtonHint;
+  setWindowFlags(flags);
+  setWindowTitle(QString::fromStdString(Attr.title));
+  if (!windowClass.hasIcon) setWindowIcon(QIcon());
+  if (Attr.menu != nullptr && Attr.menu->bar != nullptr) {
+    Attr.menu->bar->setParent(this);
+    Attr.menu->attached = true;
+    for (const auto& [id, action] : Attr.menu->items) {
+      const UINT command = id;
+      QObject::connect(action.data(), &QAction::triggered,
+                       [this, command] { SendMessage(WM_COMMAND, command, 0); });
+    }
+  }
+  if (Attr.w != CW_USEDEFAULT) resize(Attr.w, Attr.h);
+  if (Attr.x != CW_USEDEFAULT) move(Attr.x, Attr.y);
+  LayOut(width(), height());
+  HWindow = this;
+  created_ = true;
+}
+
+void Window::SendMessage(UINT message, UINT wParam, LONG lParam) {
+  Message m{message, wParam, lParam, 0};
+  Dispatch(m);
+}
+
+void Window::Dispatch(Message& message) {
+  if (!Respond(message)) DefaultResponse(message);
+}
+
+void Window::CloseWindow() { close(); }
+
+void Window::GetWindowClass(WindowClass&) {}
+void Window::Paint(HDC) {}
+bool Window::Respond(Message&) { return false; }
+
+void Window::DefaultResponse(Message& message) {
+  switch (message.message) {
+    case WM_SIZE:
+      WMSize(message);
+      break;
+    case WM_COMMAND:
+      if (message.wParam == 24340) CloseWindow();  // Exit
+      break;
+    case WM_LBUTTONDOWN:
+      StartDragScroll(QPoint(LoWord(message.lParam), HiWord(message.lParam)));
+      break;
+    case WM_LBUTTONUP:
+      dragTimer_.stop();
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::WMSize(Message& message) {
+  if (message.wParam == SIZE_MINIMIZED) return;
+  if (scroller != nullptr) scroller->SetPageSize();
+  if (message.wParam == SIZE_RESTORED) {
+    Attr.w = width();
+    Attr.h = height();
+  }
+}
+
+void Window::StartDragScroll(QPoint pointer) {
+  if (scroller == nullptr || !scroller->AutoMode) return;
+  // While the button is held Qt keeps sending the pointer's moves to the client area,
+  // inside it or not: the capture of the old system.
+  dragPointer_ = pointer;
+  dragTimer_.start();
+}
+
+void Window::LayOut(int width, int height) {
+  int menuHeight = 0;
+  if (QMenuBar* bar = MenuBar(); bar != nullptr && bar->parent() == this) {
+    menuHeight = bar->heightForWidth(width);
+    if (menuHeight < 0) menuHeight = bar->sizeHint().height();
+    bar->setGeometry(0, 0, width, menuHeight);
+  }
+  client_->setGeometry(0, menuHeight, width, std::max(0, height - menuHeight));
+}
+
+void Window::PaintClient(QPainter& painter) {
+  const HDC dc = CreatePaintDC(painter);
+  if (scroller != nullptr && !isMinimized()) scroller->BeginView(dc);
+  Paint(dc);
+  if (scroller != nullptr && !isMinimized()) scroller->EndView(dc);
+  DeleteDC(dc);
+}
+
+// A minimised window shows its client area as its icon.
+void Window::PaintIcon() {
+  QImage icon(kIconicClientSize, kIconicClientSize, QImage::Format_RGB32);
+  icon.fill(client_->palette().color(QPalette::Base));
+  bool drawn = false;
+  {
+    QPainter painter(&icon);
+    const HDC dc = CreatePaintDC(painter);
+    Paint(dc);
+    drawn = dc->drawn;
+    DeleteDC(dc);
+  }
+  if (drawn) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void Window::resizeEvent(QResizeEvent* event) {
+  LayOut(event->size().width(), event->size().height());
+  if (isMinimized()) return;
+  SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
+              MakeLong(client_->width(), client_->height()));
+}
+
+void Window::moveEvent(QMoveEvent*) {
+  if (isMinimized() || isMaximized()) return;
+  Attr.x = pos().x();
+  Attr.y = pos().y();
+}
+
+void Window::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const bool wasMinimized =
+      (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
+  if (isMinimized() && !wasMinimized) {
+    SendMessage(WM_SIZE, SIZE_MINIMIZED, MakeLong(kIconicClientSize, kIconicClientSize));
+    PaintIcon();
+  } else if (!isMinimized() && wasMinimized) {
+    SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                MakeLong(client_->width(), client_->height()));
+  }
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+  dragTimer_.stop();
+  if (CanClose()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+BOOL SetWindowText(HWND window, const char* text) {
+  if (window == nullptr || text == nullptr) return FALSE;
+  window->setWindowTitle(QString::fromUtf8(text));
+  return TRUE;
+}
+
+BOOL IsIconic(HWND window) { return window != nullptr && window->isMinimized() ? TRUE : FALSE; }
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+  if (window == nullptr) return FALSE;
+  if (x != CW_USEDEFAULT) window->move(x, y);
+  window->resize(width, height);
+  if (auto* framed = dynamic_cast<Window*>(window); framed != nullptr) {
+    // The client area follows at once, so that GetClientRect tells the new size.
+    framed->LayOut(width, height);
+    if (repaint) framed->Client()->update();
+  }
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  if (window == nullptr || rect == nullptr) return FALSE;
+  const auto* framed = dynamic_cast<Window*>(window);
+  const QWidget* client = framed != nullptr ? framed->Client() : window;
+  *rect = RECT{0, 0, client->width(), client->height()};
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
+  if (window == nullptr) return FALSE;
+  const auto* framed = dynamic_cast<Window*>(window);
+  QWidget* client = framed != nullptr ? framed->Client() : window;
+  if (rect == nullptr) {
+    client->update();
+  } else {
+    client->update(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  }
+  return TRUE;
+}
+
+HDC GetDC(HWND) { return CreateDC("DISPLAY", nullptr, nullptr, nullptr); }
+int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
+
+Application::Application(const char* name, int& argc, char** argv) : Name(name) {
+  if (QCoreApplication::instance() == nullptr) qt_ = std::make_unique<QApplication>(argc, argv);
+  for (int i = 1; i < argc; ++i) Arguments.emplace_back(argv[i]);
+}
+
+Application::~Application() { MainWindow.reset(); }
+
+int Application::Run() {
+  InitMainWindow();
+  if (MainWindow == nullptr) return 1;
+  MainWindow->Create();
+  MainWindow->show();
+  const int code = QApplication::exec();
+  MainWindow.reset();
+  return code;
+}
+
+}  // namespace win

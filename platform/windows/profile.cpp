@@ -1,0 +1,235 @@
+// Profile files read and written line by line; a write replaces the file in one rename.
+#include "windows/profile.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "windows/kernel.h"
+
+namespace win {
+namespace {
+
+struct Line {
+  std::string text;    // without its line end
+  std::string ending;  // "\n", "\r\n" or "" for a last line without one
+};
+
+std::string_view Trim(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && isSpace(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::vector<Line> ReadLines(const std::string& path) {
+  std::vector<Line> lines;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return lines;
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string bytes = whole.str();
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    Line line;
+    if (end == std::string::npos) {
+      line.text = bytes.substr(start);
+      start = bytes.size();
+    } else {
+      line.text = bytes.substr(start, end - start);
+      line.ending = "\n";
+      start = end + 1;
+    }
+    if (!line.text.empty() && line.text.back() == '\r') {
+      line.text.pop_back();
+      line.ending = "\r" + line.ending;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The name of a section line "[name]", or nothing for any other line.
+std::optional<std::string_view> SectionName(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  const std::size_t close = text.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(text.substr(1, close - 1));
+}
+
+// The key of a "key=value" line; comment lines (";") and lines without "=" have none.
+std::optional<std::string_view> KeyName(std::string_view text, std::string_view* value) {
+  const std::string_view trimmed = Trim(text);
+  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  if (value != nullptr) *value = text.substr(equals + 1);
+  return Trim(text.substr(0, equals));
+}
+
+// Lines [first, end) of the first section of that name: first is the section line.
+struct SectionSpan {
+  std::size_t first;
+  std::size_t end;
+};
+
+std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, std::string_view section) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto name = SectionName(lines[i].text);
+    if (!name || !SameName(*name, section)) continue;
+    std::size_t end = i + 1;
+    while (end < lines.size() && !SectionName(lines[end].text))
+      ++end;
+    return SectionSpan{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> FindKey(const std::vector<Line>& lines, const SectionSpan& span,
+                                   std::string_view key) {
+  for (std::size_t i = span.first + 1; i < span.end; ++i) {
+    const auto name = KeyName(lines[i].text, nullptr);
+    if (name && SameName(*name, key)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LookUp(const char* section, const char* key, const char* fileName) {
+  if (section == nullptr || key == nullptr) return std::nullopt;
+  const std::vector<Line> lines = ReadLines(ProfilePath(fileName));
+  const auto span = FindSection(lines, Trim(section));
+  if (!span) return std::nullopt;
+  const auto index = FindKey(lines, *span, Trim(key));
+  if (!index) return std::nullopt;
+  std::string_view value;
+  KeyName(lines[*index].text, &value);
+  value = Trim(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != text.npos;
+}
+
+bool WriteLines(const std::string& path, const std::vector<Line>& lines) {
+  std::error_code error;
+  std::filesystem::path target(path);
+  // A profile kept behind a symbolic link is written where the link points.
+  if (const auto resolved = std::filesystem::canonical(target, error); !error) target = resolved;
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+  std::string temporary = target.string() + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  std::string bytes;
+  for (const Line& line : lines)
+    bytes += line.text + line.ending;
+  bool written = true;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t got = write(fd, bytes.data() + done, bytes.size() - done);
+    if (got <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  written = close(fd) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ProfilePath(const char* fileName) {
+  const std::string name = fileName != nullptr ? fileName : "";
+  if (name.find('/') != std::string::npos) return name;
+  return WindowsDirectory() + "/" + name;
+}
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* buffer, int size, const char* fileName) {
+  if (buffer == nullptr || size <= 0) return 0;
+  const std::optional<std::string> found = LookUp(section, key, fileName);
+  const std::string_view value =
+      found ? std::string_view(*found)
+            : std::string_view(defaultValue != nullptr ? defaultValue : "");
+  const std::size_t count = std::min(value.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, value.data(), count);
+  buffer[count] = '\0';
+  return static_cast<int>(count);
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                         const char* fileName) {
+  const std::optional<std::string> found = LookUp(section, key, fileName);
+  if (!found || found->empty()) return defaultValue;
+  std::size_t i = 0;
+  const bool negative = (*found)[0] == '-';
+  if ((*found)[0] == '-' || (*found)[0] == '+') i = 1;
+  long long number = 0;
+  for (; i < found->size() && (*found)[i] >= '0' && (*found)[i] <= '9'; ++i) {
+    number = std::min<long long>(number * 10 + ((*found)[i] - '0'), 0x7FFFFFFF);
+  }
+  return static_cast<int>(negative ? -number : number);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+  if (section == nullptr || key == nullptr || value == nullptr) return FALSE;
+  const std::string_view sectionName = Trim(section);
+  const std::string_view keyName = Trim(key);
+  if (sectionName.empty() || keyName.empty() || HasLineBreak(section) || HasLineBreak(key) ||
+      HasLineBreak(value) || sectionName.find(']') != std::string_view::npos ||
+      keyName.find('=') != std::string_view::npos || keyName.front() == ';' ||
+      keyName.front() == '[') {
+    return FALSE;
+  }
+  const std::string path = ProfilePath(fileName);
+  std::vector<Line> lines = ReadLines(path);
+  // New lines end as the file's first line does.
+  const std::string ending = !lines.empty() && lines.front().ending == "\r\n" ? "\r\n" : "\n";
+  if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = ending;
+
+  const auto span = FindSection(lines, sectionName);
+  if (!span) {
+    if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", ending});
+    lines.push_back({"[" + std::string(sectionName) + "]", ending});
+    lines.push_back({std::string(keyName) + "=" + value, ending});
+  } else if (const auto index = FindKey(lines, *span, keyName)) {
+    const std::string stored(*KeyName(lines[*index].text, nullptr));
+    lines[*index].text = stored + "=" + value;
+  } else {
+    std::size_t after = span->end;
+    while (after > span->first + 1 && Trim(lines[after - 1].text).empty())
+      --after;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after),
+                 Line{std::string(keyName) + "=" + value, ending});
+  }
+  return WriteLines(path, lines) ? TRUE : FALSE;
+}
+
+}  // namespace win

@@ -1,0 +1,44 @@
+// The printer handshake and the byte stream of a page.
+#include "prnout/printer_protocol.h"
+
+#include "dos/pause.h"
+
+namespace prnout {
+
+PrinterProtocol::PrinterProtocol(pc98::IoPorts& ports, Pause pause)
+    : ports_(ports), pause_(std::move(pause)) {}
+
+PrinterProtocol::PrinterProtocol(pc98::IoPorts& ports) : PrinterProtocol(ports, pc98::PauseMs) {}
+
+void PrinterProtocol::SendPrinterText(std::string_view t) {
+  for (const char c : t)
+    SendPrinterByte(static_cast<std::uint8_t>(c));
+}
+
+void PrinterProtocol::InitPrinter() {
+  SendPrinterText(kPrinterSetUp);
+  SendPrinterByte(PrinterCode::Cr);
+  SendPrinterByte(PrinterCode::Lf);
+  pause_(kInkChangePauseMs);
+}
+
+void PrinterProtocol::SendBand(const BandBuffer& band) {
+  for (int ink = 0; ink < kInkCount; ++ink) {
+    SendPrinterByte(PrinterCode::Esc);
+    SendPrinterByte('C');
+    SendPrinterByte(static_cast<std::uint8_t>(kInkDigit[ink]));
+    pause_(kInkChangePauseMs);
+    SendPrinterText(kBitImage);
+    // Rows 0-7 of the band, then 8-15, then 16-23; bit 0 of each byte is its top row.
+    for (const std::uint32_t column : band.columns[ink]) {
+      SendPrinterByte(static_cast<std::uint8_t>(column));
+      SendPrinterByte(static_cast<std::uint8_t>(column >> 8));
+      SendPrinterByte(static_cast<std::uint8_t>(column >> 16));
+    }
+    SendPrinterByte(PrinterCode::Cr);
+  }
+  pause_(kInkChangePauseMs);
+  SendPrinterByte(PrinterCode::Lf);
+}
+
+}  // namespace prnout

@@ -1,0 +1,257 @@
+// DOS directory search, 8.3 aliases and their opening, command tails, the environment and
+// program execution.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "dos/dos_directory.h"
+#include "dos/dos_exec.h"
+#include "dos/dos_file.h"
+#include "support/process.h"
+
+namespace {
+
+using pc98::DosError;
+namespace Attr = pc98::DosAttribute;
+
+TEST(DosNames, WhichHostNamesDosHoldsAsTheyAre) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"PIC.VNT", true},      {"pic.vnt", true},
+      {"ABCDEFGH.VNT", true}, {"A", true},
+      {"A.B", true},          {"!#$%&'()", true},
+      {"-@^_`{}~.X", true},   {"ABCDEFGHI.VNT", false},
+      {"PIC.VNTX", false},    {"PIC.", false},
+      {".VNT", false},        {"", false},
+      {"A.B.C", false},       {"MY PIC.VNT", false},
+      {"A+B.VNT", false},     {"A;B.VNT", false},
+      {"PIC[1].VNT", false},  {"\xE7\x94\xBB.VNT", false},
+      {"A\x1B.VNT", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pc98::IsDosName(c.name), c.valid) << c.name;
+}
+
+TEST(DosNames, AliasBasisKeepsWhatDosAllows) {
+  struct Case {
+    const char* hostName;
+    const char* base;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"My Long Picture.vnt", "MYLONGPICTURE", "VNT"},
+      {"x;touch PWNED;.vnt", "X_TOUCHPWNED_", "VNT"},
+      {"archive.tar.gz", "ARCHIVETAR", "GZ"},  // dots of the base are dropped
+      {".hidden.vnt", "HIDDEN", "VNT"},        // leading dots too
+      {".profile", "PROFILE", ""},
+      {"picture.jpeg", "PICTURE", "JPE"},
+      {"\xE7\x94\xBB\xE5\x83\x8F.vnt", "__", "VNT"},  // one "_" per UTF-8 character
+      {" .vnt", "_", "VNT"},
+      {"a+b=c.v+t", "A_B_C", "V_T"},
+  };
+  for (const Case& c : cases) {
+    const pc98::AliasBasis basis = pc98::AliasBasisOf(c.hostName);
+    EXPECT_EQ(basis.base, c.base) << c.hostName;
+    EXPECT_EQ(basis.extension, c.extension) << c.hostName;
+  }
+}
+
+TEST(DosPatterns, MatchAsDosMatchesEntryNames) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.VNT", "PIC.VNT", true},       {"*.VNT", "pic.vnt", true},   {"*.vnt", "PIC.VNT", true},
+      {"*.VNT", "PIC.VN", false},       {"*.VNT", "PIC", false},      {"*.VNT", "VNT", false},
+      {"*.*", "README", true},          {"*", "README", true},        {"*", "PIC.VNT", false},
+      {"P?C.VNT", "PIC.VNT", true},     {"P?C.VNT", "PC.VNT", false}, {"PIC??.*", "PIC.X", true},
+      {"P*X.VNT", "PICTURE.VNT", true},  // what follows "*" in its part is not looked at
+      {"*.V*", "A.VNT", true},          {"*.V*", "A.TXT", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc98::MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+class DosDirectory : public testing::Test {
+ protected:
+  std::string At(const std::string& relative) const { return (sandbox.Dir() / relative).string(); }
+  std::vector<std::string> Search(const std::string& pattern, std::uint8_t mask) {
+    std::vector<std::string> names;
+    pc98::DosDirectorySearch search;
+    for (DosError e = search.FindFirst(pattern, mask); e == DosError::None; e = search.FindNext()) {
+      names.push_back(search.Found().name);
+    }
+    return names;
+  }
+  vantotest::Sandbox sandbox;
+};
+
+TEST_F(DosDirectory, ListsMatchesInAscendingOrderWithoutRegardToCase) {
+  for (const char* name : {"b.vnt", "C.VNT", "a.Vnt", "D.VNTX", "E.VN", "f.vnt.txt", ".g.vnt"}) {
+    sandbox.Write(name, "x");
+  }
+  std::filesystem::create_directory(sandbox.Dir() / "DIR.VNT");
+  mkfifo(At("FIFO.VNT").c_str(), 0600);
+  std::filesystem::create_symlink("nowhere", sandbox.Dir() / "LINK.VNT");
+  std::filesystem::create_symlink("b.vnt", sandbox.Dir() / "TOB.VNT");
+
+  // D.VNTX is no DOS name; its alias D~1.VNT keeps three letters of the extension and so
+  // matches, as it does under DOS on a long-name file system.
+  const std::string pattern = At("*.VNT");
+  EXPECT_EQ(Search(pattern, 0),
+            (std::vector<std::string>{"a.Vnt", "b.vnt", "C.VNT", "D~1.VNT", "TOB.VNT"}))
+      << "regular files only, through links; no FIFO, dangling link, directory or hidden file";
+  EXPECT_EQ(Search(pattern, Attr::Directory | Attr::Hidden),
+            (std::vector<std::string>{"a.Vnt", "b.vnt", "C.VNT", "DIR.VNT", "D~1.VNT", "G~1.VNT",
+                                      "TOB.VNT"}))
+      << "a dot-file is hidden; its name is no DOS name";
+  EXPECT_EQ(Search(At("*.vn"), 0), (std::vector<std::string>{"E.VN"}));
+}
+
+TEST_F(DosDirectory, FoundFilesCarryTheirAttributesAndSize) {
+  sandbox.Write("RO.VNT", "12345");
+  chmod(At("RO.VNT").c_str(), 0444);
+  pc98::DosDirectorySearch search;
+  ASSERT_EQ(search.FindFirst(At("ro.vnt"), 0), DosError::None);
+  EXPECT_EQ(search.Found().name, "RO.VNT");
+  EXPECT_EQ(search.Found().sizeBytes, 5u);
+  EXPECT_EQ(search.Found().attributes, Attr::Archive | Attr::ReadOnly);
+  EXPECT_EQ(search.FindNext(), DosError::NoMoreFiles);
+  EXPECT_EQ(search.FindNext(), DosError::NoMoreFiles);
+}
+
+TEST_F(DosDirectory, NoMatchAndNoDirectoryAreErrors) {
+  sandbox.Write("PIC.TXT", "x");
+  pc98::DosDirectorySearch search;
+  EXPECT_EQ(search.FindFirst(At("*.VNT"), 0x2F), DosError::FileNotFound);
+  EXPECT_EQ(search.FindFirst(At("NOWHERE/*.VNT"), 0x2F), DosError::PathNotFound);
+  EXPECT_EQ(search.FindFirst(At("PIC.TXT/*.VNT"), 0x2F), DosError::PathNotFound);
+  EXPECT_EQ(search.FindNext(), DosError::NoMoreFiles);
+}
+
+TEST_F(DosDirectory, SearchesTheCurrentDirectoryAndDirectoriesNamedWithoutCase) {
+  std::filesystem::create_directories(sandbox.Dir() / "Pics");
+  sandbox.Write("Pics/ONE.VNT", "x");
+  EXPECT_EQ(Search(At("PICS\\*.VNT"), 0), (std::vector<std::string>{"ONE.VNT"}));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(sandbox.Dir() / "Pics");
+  EXPECT_EQ(Search("*.VNT", 0), (std::vector<std::string>{"ONE.VNT"}));
+  std::filesystem::current_path(before);
+}
+
+// Aliases worked out by the rules: the basis, cut to 6 characters before "~N", numbered in
+// ascending order of the host names without regard to case (" 2" sorts before "."), past
+// every name already taken by a DOS name of the directory.
+TEST_F(DosDirectory, LongNamesAreListedAndOpenedUnderTheirAliases) {
+  sandbox.Write("My Long Picture.vnt", "~4: ~3 is taken");
+  sandbox.Write("My Long Picture 2.vnt", "~1");
+  sandbox.Write("mylong~3.vnt", "a DOS name of its own");
+  sandbox.Write("My Long Picture 3.vnt", "~2");
+  sandbox.Write("x;touch PWNED;.vnt", "semicolons");
+  sandbox.Write("Short.vnt", "short");
+  EXPECT_EQ(Search(At("*.VNT"), 0),
+            (std::vector<std::string>{"MYLONG~1.VNT", "MYLONG~2.VNT", "mylong~3.vnt",
+                                      "MYLONG~4.VNT", "Short.vnt", "X_TOUC~1.VNT"}));
+
+  struct Case {
+    const char* name;
+    const char* contents;
+  };
+  const Case cases[] = {{"MYLONG~1.VNT", "~1"},
+                        {"mylong~2.vnt", "~2"},
+                        {"MYLONG~3.VNT", "a DOS name of its own"},
+                        {"MYLONG~4.VNT", "~4: ~3 is taken"},
+                        {"X_TOUC~1.VNT", "semicolons"},
+                        {"SHORT.VNT", "short"}};
+  for (const Case& c : cases) {
+    pc98::DosFile file;
+    ASSERT_EQ(file.Open(At(c.name)), DosError::None) << c.name;
+    char bytes[64];
+    EXPECT_EQ(std::string(bytes, file.Read(bytes, sizeof bytes)), c.contents) << c.name;
+  }
+  std::string host;
+  EXPECT_EQ(pc98::ResolveDosPath(At("MYLONG~5.VNT"), host), DosError::FileNotFound);
+}
+
+TEST_F(DosDirectory, AliasesNameDirectoriesOnTheWay) {
+  std::filesystem::create_directories(sandbox.Dir() / "Holiday Pictures" / "Day one");
+  sandbox.Write("Holiday Pictures/Day one/Beach at noon.vnt", "sand");
+  pc98::DosFile file;
+  ASSERT_EQ(file.Open(At("HOLIDA~1\\DAYONE~1\\BEACHA~1.VNT")), DosError::None);
+  char bytes[8];
+  EXPECT_EQ(std::string(bytes, file.Read(bytes, sizeof bytes)), "sand");
+  std::string host;
+  EXPECT_EQ(pc98::ResolveDosPath(At("HOLIDA~2/DAYONE~1/BEACHA~1.VNT"), host),
+            DosError::PathNotFound);
+}
+
+TEST(DosCommandTail, WordsAreSplitAtSpaces) {
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(pc98::SplitCommandTail("/C VOXIM16.EXE PIC.VNT -k "),
+            (Words{"/C", "VOXIM16.EXE", "PIC.VNT", "-k"}));
+  EXPECT_EQ(pc98::SplitCommandTail("  a   b"), (Words{"a", "b"}));
+  EXPECT_EQ(pc98::SplitCommandTail("a;b $(c) 'd'"), (Words{"a;b", "$(c)", "'d'"}));
+  EXPECT_EQ(pc98::SplitCommandTail("   "), Words{});
+  EXPECT_EQ(pc98::SplitCommandTail(""), Words{});
+}
+
+TEST(DosEnvironment, ComspecDefaultsToTheSuitesInterpreter) {
+  const char* saved = std::getenv("COMSPEC");
+  const std::string savedValue = saved == nullptr ? "" : saved;
+  unsetenv("COMSPEC");
+  // The test binary is built beside the programs.
+  const std::string interpreter = (std::filesystem::path(VANTO_BIN_DIR) / "pc98-command").string();
+  EXPECT_EQ(pc98::ReadEnvironment("COMSPEC"), interpreter);
+  setenv("COMSPEC", "", 1);
+  EXPECT_EQ(pc98::ReadEnvironment("COMSPEC"), interpreter);
+  setenv("COMSPEC", "/some/shell", 1);
+  EXPECT_EQ(pc98::ReadEnvironment("COMSPEC"), "/some/shell");
+  unsetenv("VANTO_NOT_SET_ANYWHERE");
+  EXPECT_EQ(pc98::ReadEnvironment("VANTO_NOT_SET_ANYWHERE"), "");
+  if (saved == nullptr) {
+    unsetenv("COMSPEC");
+  } else {
+    setenv("COMSPEC", savedValue.c_str(), 1);
+  }
+}
+
+TEST(DosExec, RunsTheProgramWithTheTailsWordsAndWaits) {
+  vantotest::Sandbox sandbox;
+  const std::string log = (sandbox.Dir() / "args.log").string();
+  sandbox.Write("Record", "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"[$a]\"; done > " + log +
+                              "\nexit 7\n");
+  chmod((sandbox.Dir() / "Record").c_str(), 0755);
+  sandbox.Write("plain", "not executable");
+
+  const pc98::ExecResult run =
+      pc98::ExecProgram((sandbox.Dir() / "RECORD").string(), " a;b  $(touch PWNED) -k ");
+  EXPECT_EQ(run.error, DosError::None);
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_EQ(vantotest::ReadFile(log), "[a;b]\n[$(touch]\n[PWNED)]\n[-k]\n")
+      << "written before the start returned: it was waited for";
+  EXPECT_FALSE(std::filesystem::exists("PWNED"));
+  EXPECT_FALSE(std::filesystem::exists(sandbox.Dir() / "PWNED"));
+
+  EXPECT_EQ(pc98::ExecProgram("", "/C X").error, DosError::FileNotFound);
+  EXPECT_EQ(pc98::ExecProgram((sandbox.Dir() / "none").string(), "").error, DosError::FileNotFound);
+  EXPECT_EQ(pc98::ExecProgram((sandbox.Dir() / "no/none").string(), "").error,
+            DosError::PathNotFound);
+  EXPECT_EQ(pc98::ExecProgram((sandbox.Dir() / "plain").string(), "").error,
+            DosError::AccessDenied);
+  EXPECT_EQ(pc98::ExecProgram(sandbox.Dir().string(), "").error, DosError::AccessDenied);
+  EXPECT_EQ(pc98::ExecProgram((sandbox.Dir() / "Record").string(), std::string(127, 'a')).error,
+            DosError::AccessDenied)
+      << "a tail DOS cannot hold is not started";
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The mouse driver of interrupt 33h: its services over a device, the script format and the
+// scripted mouse on a clock of the test's own, and the live mouse over a machine whose
+// monitor is this test process.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "dos/run_time.h"
+#include "machine/machine_state.h"
+#include "mouse/live_mouse.h"
+#include "mouse/mouse_driver.h"
+#include "mouse/scripted_mouse.h"
+#include "support/memory_console.h"
+
+namespace {
+
+using pc98::MouseRegisters;
+namespace Service = pc98::MouseService;
+
+MouseRegisters Call(pc98::MouseDriver& driver, std::uint16_t service, std::uint16_t bx = 0) {
+  MouseRegisters registers;
+  registers.ax = service;
+  registers.bx = bx;
+  driver.Interrupt(registers);
+  return registers;
+}
+
+// The exit code a call ends the program with, or nullopt when it returns.
+std::optional<int> ExitCodeOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pc98::ProgramExit& exit) {
+    return exit.Code();
+  }
+  return std::nullopt;
+}
+
+TEST(MouseScript, LinesCommentsAndClamping) {
+  std::vector<pc98::MouseScriptLine> lines;
+  std::string error;
+  ASSERT_TRUE(
+      pc98::ParseMouseScript("# a drag\n"
+                             "0 10 20 0\r\n"
+                             "\n   \t\n"
+                             "  100\t-5  900 1   # clamped\n"
+                             "100 700 -1 3\n"
+                             "2500 +639 399 2",
+                             lines, error))
+      << error;
+  ASSERT_EQ(lines.size(), 4u);
+  const auto same = [](const pc98::MouseScriptLine& line, std::int64_t t, int x, int y, int b) {
+    return line.timeMs == t && line.x == x && line.y == y && line.buttons == b;
+  };
+  EXPECT_TRUE(same(lines[0], 0, 10, 20, 0));
+  EXPECT_TRUE(same(lines[1], 100, 0, 399, 1));
+  EXPECT_TRUE(same(lines[2], 100, 639, 0, 3)) << "equal times are in order";
+  EXPECT_TRUE(same(lines[3], 2500, 639, 399, 2));
+  EXPECT_TRUE(pc98::ParseMouseScript("", lines, error));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(MouseScript, AMalformedLineIsNamed) {
+  struct Case {
+    const char* text;
+    const char* error;  // the start of the message
+  };
+  for (const Case& c : {
+           Case{"0 1 2\n", "line 1: expected \"T X Y B\""},
+           Case{"0 1 2 0\n# x\n10 1 2 0 5\n", "line 3: expected"},
+           Case{"0 1 2 0\n0 a 2 0\n", "line 2: expected"},
+           Case{"0 1 2 4\n", "line 1: expected"},
+           Case{"0 1 2 -1\n", "line 1: the buttons cannot be negative"},
+           Case{"-10 1 2 0\n", "line 1: the time cannot be negative"},
+           Case{"5.5 1 2 0\n", "line 1: expected"},
+           Case{"0 99999999999 2 0\n", "line 1: expected"},
+           Case{"100 1 2 0\n50 1 2 0\n", "line 2: the time 50 is before the previous line's 100"},
+       }) {
+    SCOPED_TRACE(c.text);
+    std::vector<pc98::MouseScriptLine> lines;
+    std::string error;
+    EXPECT_FALSE(pc98::ParseMouseScript(c.text, lines, error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
+// A scripted mouse on a clock that the test sets.
+struct ScriptedDriver {
+  explicit ScriptedDriver(const std::string& script) {
+    char pattern[] = "/tmp/vanto-mouse-XXXXXX";
+    const int fd = mkstemp(pattern);
+    path = pattern;
+    EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(fd);
+    driver.emplace(
+        std::make_unique<pc98::ScriptedMouse>(path, console.Get(), [this] { return nowMs; }));
+  }
+  ~ScriptedDriver() { unlink(path.c_str()); }
+
+  std::string path;
+  std::int64_t nowMs = 5000;
+  vantotest::MemoryConsole console;
+  std::optional<pc98::MouseDriver> driver;
+};
+
+TEST(ScriptedMouse, PositionsButtonsAndPresses) {
+  ScriptedDriver mouse("100 10 20 0\n200 10 20 1\n300 30 40 1\n400 30 40 0\n500 50 60 2\n");
+  pc98::MouseDriver& driver = *mouse.driver;
+  EXPECT_EQ(Call(driver, Service::GetPosition).cx, 0) << "nothing answers before the reset";
+
+  const MouseRegisters reset = Call(driver, Service::Reset);
+  EXPECT_EQ(reset.ax, Service::Installed);
+  EXPECT_EQ(reset.bx, 2);
+
+  struct Expect {
+    std::int64_t atMs;  // after the reset
+    int x, y, buttons;
+  };
+  for (const Expect& e : {Expect{0, 320, 200, 0}, Expect{99, 320, 200, 0}, Expect{100, 10, 20, 0},
+                          Expect{250, 10, 20, 1}, Expect{300, 30, 40, 1}, Expect{450, 30, 40, 0},
+                          Expect{2499, 50, 60, 2}}) {
+    mouse.nowMs = 5000 + e.atMs;
+    const MouseRegisters position = Call(driver, Service::GetPosition);
+    EXPECT_EQ(position.cx, e.x) << e.atMs;
+    EXPECT_EQ(position.dx, e.y) << e.atMs;
+    EXPECT_EQ(position.bx, e.buttons) << e.atMs;
+  }
+
+  // Service 5: the buttons now, and the presses of one button seen since it was last asked.
+  const MouseRegisters left = Call(driver, Service::GetButtonPress, 0);
+  EXPECT_EQ(left.ax, 2);
+  EXPECT_EQ(left.bx, 1) << "the left button went down once";
+  EXPECT_EQ(left.cx, 10);
+  EXPECT_EQ(left.dx, 20);
+  EXPECT_EQ(Call(driver, Service::GetButtonPress, 0).bx, 0) << "counted presses are cleared";
+  const MouseRegisters right = Call(driver, Service::GetButtonPress, 1);
+  EXPECT_EQ(right.bx, 1);
+  EXPECT_EQ(right.cx, 50);
+
+  // The last line holds for 2,000 ms; the next query after that ends the program.
+  mouse.nowMs = 5000 + 500 + 2000;
+  EXPECT_EQ(ExitCodeOf([&] { Call(driver, Service::GetPosition); }), 1);
+  EXPECT_EQ(mouse.console.Output(), "mouse script ended\n");
+}
+
+TEST(ScriptedMouse, AnEmptyScriptEndsTwoSecondsAfterTheReset) {
+  ScriptedDriver mouse("# nothing\n");
+  Call(*mouse.driver, Service::Reset);
+  mouse.nowMs += 1999;
+  EXPECT_EQ(Call(*mouse.driver, Service::GetButtonPress).ax, 0);
+  mouse.nowMs += 1;
+  EXPECT_EQ(ExitCodeOf([&] { Call(*mouse.driver, Service::GetButtonPress); }), 1);
+}
+
+TEST(ScriptedMouse, ABadScriptIsRefusedAtTheReset) {
+  ScriptedDriver mouse("0 1 1 0\n0 1 one 0\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ExitCodeOf([&] { Call(*mouse.driver, Service::Reset); }), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("mouse script " + mouse.path + ": line 2: "), std::string::npos) << err;
+  EXPECT_EQ(mouse.console.Output(), "");
+
+  pc98::MouseDriver missing(
+      std::make_unique<pc98::ScriptedMouse>("/nonexistent/mouse.txt", mouse.console.Get()));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ExitCodeOf([&] { Call(missing, Service::Reset); }), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+}
+
+TEST(MouseDriver, WithoutADeviceNothingAnswers) {
+  pc98::MouseDriver none(nullptr);
+  const MouseRegisters reset = Call(none, Service::Reset);
+  EXPECT_EQ(reset.ax, 0);
+  EXPECT_EQ(reset.bx, 0);
+}
+
+// A device that remembers what the driver showed.
+class ShownDevice final : public pc98::PointerDevice {
+ public:
+  bool Open() override { return true; }
+  pc98::PointerReading Read() override { return {}; }
+  void ShowPointer(bool value) override { shown = value; }
+  bool shown = true;
+};
+
+TEST(MouseDriver, PointerShownWhileTheHidesAreMadeGood) {
+  auto device = std::make_unique<ShownDevice>();
+  ShownDevice& shown = *device;
+  pc98::MouseDriver driver(std::move(device));
+  Call(driver, Service::Reset);
+  EXPECT_FALSE(shown.shown) << "a reset hides the pointer";
+  Call(driver, Service::ShowPointer);
+  EXPECT_TRUE(shown.shown);
+  Call(driver, Service::ShowPointer);
+  Call(driver, Service::ShowPointer);
+  Call(driver, Service::HidePointer);
+  EXPECT_FALSE(shown.shown) << "shows beyond the first do not count";
+  Call(driver, Service::HidePointer);
+  Call(driver, Service::ShowPointer);
+  EXPECT_FALSE(shown.shown) << "two hides need two shows";
+  Call(driver, Service::ShowPointer);
+  EXPECT_TRUE(shown.shown);
+}
+
+// The live mouse over a machine whose monitor is this process, so that it counts as running.
+struct LiveMachine {
+  LiveMachine() : state(std::make_unique<pc98::MachineState>()) {
+    pc98::PowerOn(*state);
+    state->monitorPid = getpid();
+    state->pointerPresses = 7;
+  }
+  std::unique_ptr<pc98::MachineState> state;
+};
+
+TEST(LiveMouse, ReadsTheMonitorsPointer) {
+  LiveMachine machine;
+  pc98::MachineState& state = *machine.state;
+  pc98::MouseDriver driver(std::make_unique<pc98::LiveMouse>(state, "unused"));
+  EXPECT_EQ(Call(driver, Service::Reset).ax, Service::Installed);
+  EXPECT_EQ(state.pointerShown, 0);
+  Call(driver, Service::ShowPointer);
+  EXPECT_EQ(state.pointerShown, 1);
+
+  state.pointerX = 123;
+  state.pointerY = 45;
+  MouseRegisters position = Call(driver, Service::GetPosition);
+  EXPECT_EQ(position.cx, 123);
+  EXPECT_EQ(position.dx, 45);
+  EXPECT_EQ(position.bx, 0) << "the presses counted before the reset are not the program's";
+  state.pointerButtons = 2;
+  EXPECT_EQ(Call(driver, Service::GetPosition).bx, 2);
+  EXPECT_EQ(Call(driver, Service::GetButtonPress, 1).bx, 1) << "the right button went down";
+  state.pointerButtons = 0;
+
+  // Positions beyond the screen never reach a program.
+  state.pointerX = -3;
+  state.pointerY = 999;
+  position = Call(driver, Service::GetPosition);
+  EXPECT_EQ(position.cx, 0);
+  EXPECT_EQ(position.dx, 399);
+
+  // A click already over when the driver looks is held down for a moment.
+  state.pointerPresses = state.pointerPresses + 1;
+  EXPECT_EQ(Call(driver, Service::GetButtonPress).ax, pc98::MouseButtonBit::Left);
+  EXPECT_EQ(Call(driver, Service::GetPosition).bx, pc98::MouseButtonBit::Left);
+  std::this_thread::sleep_for(pc98::LiveMouse::kShortestPress + std::chrono::milliseconds(20));
+  EXPECT_EQ(Call(driver, Service::GetPosition).bx, 0);
+
+  Call(driver, Service::HidePointer);
+  EXPECT_EQ(state.pointerShown, 0);
+
+  // Once the monitor has gone, no button is down.
+  state.pointerButtons = 1;
+  state.monitorPid = 0;
+  EXPECT_EQ(Call(driver, Service::GetPosition).bx, 0);
+}
+
+TEST(LiveMouse, NoMonitorNoDriver) {
+  LiveMachine machine;
+  machine.state->monitorPid = 0;
+  // No monitor is started here: the environment asks for none.
+  const char* before = std::getenv("VANTO_MONITOR");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("VANTO_MONITOR", "off", 1);
+  pc98::MouseDriver driver(std::make_unique<pc98::LiveMouse>(*machine.state, "unused"));
+  EXPECT_EQ(Call(driver, Service::Reset).ax, 0);
+  if (before != nullptr) {
+    setenv("VANTO_MONITOR", saved.c_str(), 1);
+  } else {
+    unsetenv("VANTO_MONITOR");
+  }
+}
+
+}  // namespace

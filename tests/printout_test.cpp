@@ -1,0 +1,286 @@
+// pc98 printout, the virtual colour dot printer: hand-made streams, the page of a picture
+// printed by prnout, and the command line. Also pc98 monitor's hand-over to pc98-monitor.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+#include "support/printer_stream.h"
+#include "support/process.h"
+#include "support/vnt_encoder.h"
+#include "tools/pc98/printout.h"
+
+namespace {
+
+using pc98tool::PrintedPage;
+using vantotest::ProcessResult;
+using vantotest::Sandbox;
+namespace DotColour = pc98tool::DotColour;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values)
+    bytes += static_cast<char>(value);
+  return bytes;
+}
+
+bool Render(const std::string& stream, PrintedPage& page, std::string& error) {
+  return pc98tool::RenderPrinterStream(
+      std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()), page, error);
+}
+
+// Magenta over cyan at the top left gives blue; column bytes run top row first from bit 0;
+// the head moves on after a bit image and back at CR; LF moves the paper one band.
+TEST(PrintoutStream, DotsLandWhereTheBytesSayAndInksMix) {
+  const std::string stream =
+      vantotest::kSetUpBytes + "\033C3\033J0002" + Bytes({0x01, 0x80, 0x00, 0x00, 0x00, 0x80}) +
+      "\033J0001" + Bytes({0x00, 0x00, 0x01}) + "\r" + "\033C5\033J0001" +
+      Bytes({0x03, 0x00, 0x00}) + "\r\n" + "\033C6\033J0001" + Bytes({0x01, 0x00, 0x00}) + "\r\n";
+  PrintedPage page;
+  std::string error;
+  ASSERT_TRUE(Render(stream, page, error)) << error;
+  ASSERT_EQ(page.rows, 1200);
+  const std::vector<std::tuple<int, int, std::uint8_t>> inked = {
+      {0, 0, DotColour::Blue},      // magenta, then cyan
+      {0, 1, DotColour::Cyan},      // cyan only
+      {0, 15, DotColour::Magenta},  // second byte, bit 7
+      {1, 23, DotColour::Magenta},  // third byte, bit 7
+      {2, 16, DotColour::Magenta},  // the next image starts where the last ended
+      {0, 24, DotColour::Yellow},   // the second band
+  };
+  int coloured = 0;
+  for (int y = 0; y < page.rows; ++y) {
+    for (int x = 0; x < 1280; ++x)
+      coloured += page.At(x, y) != DotColour::White;
+  }
+  EXPECT_EQ(coloured, static_cast<int>(inked.size())) << "the rest of the paper stays white";
+  for (const auto& [x, y, colour] : inked)
+    EXPECT_EQ(page.At(x, y), colour) << x << "," << y;
+}
+
+TEST(PrintoutStream, AllThreeInksGiveBlackAndMoreBandsGiveALongerPage) {
+  std::string stream = vantotest::kSetUpBytes;
+  for (int band = 0; band < 51; ++band) {
+    for (const char* ink : {"6", "3", "5"}) {
+      stream += std::string("\033C") + ink + "\033J0001" + Bytes({0xFF, 0xFF, 0xFF}) + "\r";
+    }
+    stream += "\n";
+  }
+  PrintedPage page;
+  std::string error;
+  ASSERT_TRUE(Render(stream, page, error)) << error;
+  EXPECT_EQ(page.rows, 51 * 24);
+  for (int y = 0; y < page.rows; ++y) {
+    ASSERT_EQ(page.At(0, y), DotColour::Black) << y;
+    ASSERT_EQ(page.At(1, y), DotColour::White) << y;
+  }
+}
+
+TEST(PrintoutStream, StreamsItDoesNotUnderstandNameTheOffset) {
+  const std::string setUp = vantotest::kSetUpBytes;
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::string errorStart;
+  };
+  const std::vector<Case> cases = {
+      {"text", "A", "offset 0: byte 41h (\"A\") is not a printer command"},
+      {"unknown escape", setUp + "\033X", "offset 14: ESC 58h (\"X\")"},
+      {"lone escape at the end", setUp + "\033", "offset 14: the stream ends inside ESC"},
+      {"unknown SUB", "\032Q", "offset 0: SUB 51h (\"Q\")"},
+      {"short count", setUp + "\033J12", "offset 14: ESC \"J\" needs four digits"},
+      {"count not digits", setUp + "\033J12x4", "offset 14: ESC \"J\" needs four digits"},
+      {"cut-off image", setUp + "\033J0002" + Bytes({1, 2, 3, 4}),
+       "offset 14: the stream ends inside a bit image of 2 columns"},
+      {"past the right edge", setUp + "\033J1281" + std::string(3 * 1281, '\0'),
+       "offset 14: a bit image of 1281 columns at column 0 runs past"},
+      {"colour digit 8", setUp + "\033C8", "offset 14: ESC \"C\" needs a colour digit 0-7"},
+      {"another line pitch", "\033T20", "offset 0: ESC \"T20\": only the line pitch 16"},
+      {"page too long", setUp + "\033J0000" + std::string(2730, '\n') + "\033J0000",
+       "offset 2750: the page is longer than 65520 dot rows"},
+  };
+  for (const Case& c : cases) {
+    PrintedPage page;
+    std::string error;
+    EXPECT_FALSE(Render(c.stream, page, error)) << c.name;
+    EXPECT_TRUE(error.starts_with(c.errorStart)) << c.name << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+  }
+}
+
+// A page PNG read back as colour codes: bit 0 blue, bit 1 red, bit 2 green.
+struct PagePicture {
+  bool indexed = false;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::uint8_t Code(int x, int y) const {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return static_cast<std::uint8_t>((p[2] == 255) | (p[0] == 255) << 1 | (p[1] == 255) << 2);
+  }
+};
+
+bool ReadPage(const std::filesystem::path& path, PagePicture& page) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  page.indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+  page.width = static_cast<int>(image.width);
+  page.height = static_cast<int>(image.height);
+  image.format = PNG_FORMAT_RGB;
+  page.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, page.rgb.data(), 0, nullptr) != 0;
+}
+
+// A 4 x 2 picture of the eight full colours, printed by prnout and rendered by pc98
+// printout: each colour covers 320 x 600 dots. An ink goes where its sample is 0, so a
+// region's code is its own colour's bits (black: yellow, magenta and cyan, 6 & 3 & 5 = 0).
+TEST(PrintoutPage, APrintedPictureShowsItsColours) {
+  Sandbox sandbox;
+  sandbox.SetEnv("VANTO_PRINTER", (sandbox.Dir() / "page.prn").string());
+  vantotest::VntPicture picture = vantotest::FilledPicture(4, 2);
+  const std::uint8_t codes[8] = {DotColour::White,   DotColour::Black, DotColour::Red,
+                                 DotColour::Green,   DotColour::Blue,  DotColour::Cyan,
+                                 DotColour::Magenta, DotColour::Yellow};
+  for (int i = 0; i < 8; ++i) {
+    picture.blue[i] = codes[i] & 1 ? 31 : 0;
+    picture.red[i] = codes[i] & 2 ? 31 : 0;
+    picture.green[i] = codes[i] & 4 ? 31 : 0;
+  }
+  sandbox.Write("COLOURS.VNT", vantotest::EncodeVnt(picture));
+  ASSERT_EQ(sandbox.Run("prnout", {"colours"}, "\n").exitCode, 0);
+  const ProcessResult run = sandbox.Run("pc98", {"printout", "page.prn", "page.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "page.png\n");
+  PagePicture page;
+  ASSERT_TRUE(ReadPage(sandbox.Dir() / "page.png", page));
+  EXPECT_TRUE(page.indexed);
+  ASSERT_EQ(page.width, 1280);
+  ASSERT_EQ(page.height, 1200);
+  for (int y = 0; y < 1200; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      ASSERT_EQ(page.Code(x, y), codes[(y / 600) * 4 + x / 320]) << x << "," << y;
+    }
+  }
+}
+
+// One pixel of red 25, green 25, blue 31: cyan and magenta at level 5, no yellow. Matrix
+// entries 0..9 stand at (u, v) = (3,3) (7,7) (3,4) (7,0) (2,4) (6,0) (2,3) (6,7) (3,2)
+// (7,6); magenta takes them at (u, 7 - v), cyan at (7 - u, 7 - v), and the two sets do not
+// meet.
+TEST(PrintoutPage, MidLevelsShowTheirDitherCells) {
+  using Cells = std::set<std::pair<int, int>>;
+  const Cells magenta = {{3, 4}, {7, 0}, {3, 3}, {7, 7}, {2, 3},
+                         {6, 7}, {2, 4}, {6, 0}, {3, 5}, {7, 1}};
+  const Cells cyan = {{4, 4}, {0, 0}, {4, 3}, {0, 7}, {5, 3},
+                      {1, 7}, {5, 4}, {1, 0}, {4, 5}, {0, 1}};
+  Sandbox sandbox;
+  sandbox.SetEnv("VANTO_PRINTER", (sandbox.Dir() / "page.prn").string());
+  vantotest::VntPicture picture = vantotest::FilledPicture(1, 1);
+  picture.red = {25};
+  picture.green = {25};
+  picture.blue = {31};
+  sandbox.Write("DOT.VNT", vantotest::EncodeVnt(picture));
+  ASSERT_EQ(sandbox.Run("prnout", {"dot"}, "\n").exitCode, 0);
+  ASSERT_EQ(sandbox.Run("pc98", {"printout", "page.prn", "page.png"}).exitCode, 0);
+  PagePicture page;
+  ASSERT_TRUE(ReadPage(sandbox.Dir() / "page.png", page));
+  for (int y = 0; y < 1200; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      const std::pair<int, int> cell{x % 8, y % 8};
+      const std::uint8_t expected = cyan.contains(cell)      ? DotColour::Cyan
+                                    : magenta.contains(cell) ? DotColour::Magenta
+                                                             : DotColour::White;
+      ASSERT_EQ(page.Code(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+TEST(PrintoutCommand, RefusalsAreOneLineAndLeaveNoPicture) {
+  Sandbox sandbox;
+  sandbox.Write("bad.prn", vantotest::kSetUpBytes + "hello");
+  std::filesystem::create_directory(sandbox.Dir() / "folder.prn");
+  struct Case {
+    std::vector<std::string> args;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {{"printout"}, "printout needs the arguments IN.prn OUT.png"},
+      {{"printout", "bad.prn"}, "printout needs the arguments IN.prn OUT.png"},
+      {{"printout", "missing.prn", "out.png"}, "missing.prn: No such file or directory"},
+      {{"printout", "folder.prn", "out.png"}, "folder.prn: is a directory"},
+      {{"printout", "bad.prn", "out.png"}, "bad.prn: offset 14: byte 68h (\"h\")"},
+      {{"printout", "bad.prn", "nodir/out.png"}, "bad.prn: offset 14"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = sandbox.Run("pc98", c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.errorPart;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.err.starts_with("pc98: ")) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(sandbox.Dir() / "out.png"));
+  sandbox.Write("good.prn", vantotest::kSetUpBytes);
+  const ProcessResult unwritable = sandbox.Run("pc98", {"printout", "good.prn", "nodir/out.png"});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_NE(unwritable.err.find("cannot write nodir/out.png"), std::string::npos) << unwritable.err;
+
+  const ProcessResult help = sandbox.Run("pc98", {"--help"});
+  EXPECT_NE(help.out.find("printout IN.prn OUT.png"), std::string::npos);
+  EXPECT_NE(help.out.find("monitor"), std::string::npos);
+  const ProcessResult commandHelp = sandbox.Run("pc98", {"printout", "--help"});
+  EXPECT_EQ(commandHelp.exitCode, 0);
+  EXPECT_TRUE(commandHelp.out.starts_with("usage: pc98 printout IN.prn OUT.png"))
+      << commandHelp.out;
+}
+
+// pc98 monitor hands its arguments, untouched and without a shell, to the pc98-monitor
+// beside it or else on PATH. A copy of pc98 in a directory of its own, and echo standing
+// in for the monitor, show which one ran and what it got.
+class MonitorCommand : public ::testing::Test {
+ protected:
+  MonitorCommand() {
+    std::filesystem::create_directory(sandbox.Dir() / "tool");
+    std::filesystem::create_directory(sandbox.Dir() / "path");
+    std::filesystem::create_directory(sandbox.Dir() / "empty");
+    std::filesystem::copy_file(vantotest::ProgramPath("pc98"), Tool());
+  }
+  std::string Tool() const { return (sandbox.Dir() / "tool" / "pc98").string(); }
+  void StandIn(const char* directory) const {
+    std::filesystem::create_symlink("/bin/echo", sandbox.Dir() / directory / "pc98-monitor");
+  }
+  Sandbox sandbox;
+};
+
+TEST_F(MonitorCommand, RunsTheSiblingWithTheArgumentsAsGiven) {
+  StandIn("tool");
+  StandIn("path");
+  sandbox.SetEnv("PATH", (sandbox.Dir() / "empty").string());
+  const ProcessResult run = sandbox.Run(Tool(), {"monitor", "--machine", "a b;rm -rf c", "$HOME"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "--machine a b;rm -rf c $HOME\n");
+}
+
+TEST_F(MonitorCommand, FallsBackToPathAndFailsWithOneLineWithoutIt) {
+  StandIn("path");
+  sandbox.SetEnv("PATH",
+                 (sandbox.Dir() / "empty").string() + "::" + (sandbox.Dir() / "path").string());
+  const ProcessResult onPath = sandbox.Run(Tool(), {"monitor", "x"});
+  EXPECT_EQ(onPath.exitCode, 0) << onPath.err;
+  EXPECT_EQ(onPath.out, "x\n");
+
+  sandbox.SetEnv("PATH", (sandbox.Dir() / "empty").string());
+  const ProcessResult missing = sandbox.Run(Tool(), {"monitor"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+  EXPECT_NE(missing.err.find("pc98-monitor not found"), std::string::npos) << missing.err;
+
+  const ProcessResult help = sandbox.Run(Tool(), {"monitor", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: pc98 monitor")) << help.out;
+}
+
+}  // namespace

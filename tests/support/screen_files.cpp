@@ -1,0 +1,116 @@
+// Screens to and from PNG files for the end-to-end tests of the drawing programs.
+#include "support/screen_files.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <sstream>
+
+#include "tools/pc98/png_screen.h"
+
+namespace vantotest {
+namespace {
+
+// Nothing with a destructor is created here after setjmp.
+bool WritePngFile(const char* path, const ScreenPicture* picture) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, pc98::kScreenWidth, pc98::kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color entries[pc98::kPaletteEntries];
+  for (int i = 0; i < pc98::kPaletteEntries; ++i) {
+    const pc98::PaletteLevels& levels = picture->palette[i];
+    entries[i] = {static_cast<png_byte>(levels.red * 17), static_cast<png_byte>(levels.green * 17),
+                  static_cast<png_byte>(levels.blue * 17)};
+  }
+  png_set_PLTE(png, info, entries, pc98::kPaletteEntries);
+  png_write_info(png, info);
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    png_write_row(png, picture->frame.Row(y));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+void ScreenPicture::Fill(int x1, int y1, int x2, int y2, std::uint8_t index) {
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x)
+      frame.At(x, y) = index;
+  }
+}
+
+ScreenPicture PlainPicture(std::uint8_t index) {
+  ScreenPicture picture;
+  picture.Fill(0, 0, pc98::kScreenWidth - 1, pc98::kScreenHeight - 1, index);
+  for (std::uint8_t i = 0; i < pc98::kPaletteEntries; ++i)
+    picture.palette[i] = {i, i, i};
+  return picture;
+}
+
+void LoadScreen(const Sandbox& sandbox, const ScreenPicture& picture) {
+  const std::string path = (sandbox.Dir() / "loaded.png").string();
+  ASSERT_TRUE(WritePngFile(path.c_str(), &picture));
+  const ProcessResult load = sandbox.Run("pc98", {"load", path});
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+}
+
+ScreenPicture ShotScreen(const Sandbox& sandbox) {
+  ScreenPicture picture;
+  const std::string path = (sandbox.Dir() / "shot.png").string();
+  const ProcessResult shot = sandbox.Run("pc98", {"shot", path});
+  EXPECT_EQ(shot.exitCode, 0) << shot.err;
+  pc98tool::IndexedPng png;
+  std::string error;
+  EXPECT_TRUE(pc98tool::ReadIndexedPng(path, png, error)) << error;
+  picture.frame = png.frame;
+  for (std::size_t i = 0; i < png.palette.size() && i < picture.palette.size(); ++i) {
+    picture.palette[i] = pc98::Rgb8ToLevels(png.palette[i]);
+  }
+  return picture;
+}
+
+std::string UseMouseScript(Sandbox& sandbox, const std::string& lines) {
+  const std::string path = sandbox.Write("mouse.txt", lines).string();
+  sandbox.SetEnv("VANTO_MOUSE", path);
+  return path;
+}
+
+std::string ClickMoveClick(int x1, int y1, int x2, int y2) {
+  std::ostringstream script;
+  script << "0 " << x1 << ' ' << y1 << " 0\n"
+         << "100 " << x1 << ' ' << y1 << " 1\n"
+         << "200 " << x1 << ' ' << y1 << " 0\n"
+         << "300 " << x2 << ' ' << y2 << " 0\n"
+         << "400 " << x2 << ' ' << y2 << " 1\n";
+  return script.str();
+}
+
+std::string Differences(const ScreenPicture& expected, const ScreenPicture& actual) {
+  std::ostringstream text;
+  int count = 0;
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x) {
+      const int want = expected.frame.At(x, y), got = actual.frame.At(x, y);
+      if (want == got) continue;
+      if (count < 8) text << "(" << x << "," << y << ") " << want << "->" << got << " ";
+      ++count;
+    }
+  }
+  if (count > 0) text << count << " pixels differ";
+  return text.str();
+}
+
+}  // namespace vantotest

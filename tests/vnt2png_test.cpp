@@ -1,0 +1,805 @@
+// vnt2png run as a program: exact and grey pixels, text chunks, --as-shown against view16
+// and pc98 shot, thumbnails, batches and their summary, --jobs, existing PNGs; and the
+// desktop files, manual pages and install rules that come with the suite.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/vnt_encoder.h"
+#include "tools/pc98/png_screen.h"
+#include "tools/vnt2png/raster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantotest::ProcessResult;
+using vantotest::Sandbox;
+using vantotest::VntPicture;
+
+// The rule for widening a 5-bit sample: v * 8 + v div 4.
+int Widened(int v) {
+  return v * 8 + v / 4;
+}
+
+// What a test reads back of a PNG, through libpng's own reader.
+struct TextChunk {
+  std::string key, text;
+  bool international;  // iTXt rather than tEXt
+};
+struct PngFile {
+  std::string error;
+  int width = 0, height = 0, colourType = -1, bitDepth = 0;
+  std::vector<std::uint8_t> pixels;  // rows one after the other
+  std::vector<png_color> palette;
+  std::vector<TextChunk> texts;
+
+  int Channels() const { return colourType == PNG_COLOR_TYPE_RGB ? 3 : 1; }
+  std::uint8_t At(int x, int y, int channel = 0) const {
+    return pixels[(static_cast<std::size_t>(y) * width + x) * Channels() + channel];
+  }
+};
+
+void OnReadError(png_structp png, png_const_charp message) {
+  static_cast<PngFile*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+
+// Nothing with a destructor is made in here after setjmp; `result` belongs to the caller.
+bool ReadPngInto(const char* path, PngFile* result) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    result->error = "cannot open";
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, result, OnReadError, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  result->width = static_cast<int>(png_get_image_width(png, info));
+  result->height = static_cast<int>(png_get_image_height(png, info));
+  result->colourType = png_get_color_type(png, info);
+  result->bitDepth = png_get_bit_depth(png, info);
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  png_bytepp rows = png_get_rows(png, info);
+  result->pixels.resize(rowBytes * static_cast<std::size_t>(result->height));
+  for (int y = 0; y < result->height; ++y) {
+    std::copy_n(rows[y], rowBytes,
+                result->pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+  }
+  png_colorp palette = nullptr;
+  int paletteCount = 0;
+  if (png_get_PLTE(png, info, &palette, &paletteCount) != 0) {
+    result->palette.assign(palette, palette + paletteCount);
+  }
+  png_textp texts = nullptr;
+  const int textCount = png_get_text(png, info, &texts, nullptr);
+  for (int i = 0; i < textCount; ++i) {
+    const bool international = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
+                               texts[i].compression == PNG_ITXT_COMPRESSION_zTXt;
+    result->texts.push_back({texts[i].key, texts[i].text, international});
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return true;
+}
+
+PngFile ReadPng(const fs::path& path) {
+  PngFile png;
+  if (!ReadPngInto(path.c_str(), &png) && png.error.empty()) png.error = "unreadable";
+  return png;
+}
+
+// A three-plane picture whose samples are made by `sample(plane, x, y)`.
+template <typename Sample>
+VntPicture MadePicture(int width, int height, Sample sample) {
+  VntPicture picture = vantotest::FilledPicture(static_cast<std::uint16_t>(width),
+                                                static_cast<std::uint16_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * width + x);
+      picture.red[i] = static_cast<std::uint8_t>(sample(0, x, y));
+      picture.green[i] = static_cast<std::uint8_t>(sample(1, x, y));
+      picture.blue[i] = static_cast<std::uint8_t>(sample(2, x, y));
+    }
+  }
+  return picture;
+}
+
+// A one-plane picture of the given samples, row after row.
+VntPicture GreyPicture(int width, int height, const std::vector<std::uint8_t>& samples) {
+  VntPicture picture = vantotest::FilledPicture(static_cast<std::uint16_t>(width),
+                                                static_cast<std::uint16_t>(height), true);
+  picture.red = samples;
+  return picture;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::set<std::string> FileNames(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The program of that name on PATH; empty when there is none.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path candidate = fs::path(dir) / name;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+TEST(Vnt2png, WidensEverySampleOfAHandMadePicture) {
+  // Hand-worked values of the rule, before the rule itself is trusted below.
+  for (const auto& [v, expected] : std::vector<std::pair<int, int>>{
+           {0, 0}, {1, 8}, {3, 24}, {4, 33}, {16, 132}, {30, 247}, {31, 255}}) {
+    EXPECT_EQ(Widened(v), expected) << v;
+  }
+  Sandbox sandbox;
+  // Every sample value in every plane, in different places in each.
+  const auto sample = [](int plane, int x, int y) {
+    return plane == 0 ? x : plane == 1 ? 31 - x : (x + 11 * y) % 32;
+  };
+  VntPicture picture = MadePicture(32, 3, sample);
+  sandbox.Write("PIC.VNT", vantotest::EncodeVnt(picture));
+  const ProcessResult run = sandbox.Run("vnt2png", {"PIC.VNT"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1 converted, 0 refused\n");
+  EXPECT_EQ(run.err, "");
+
+  const PngFile png = ReadPng(sandbox.Dir() / "PIC.png");
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.width, 32);
+  ASSERT_EQ(png.height, 3);
+  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(png.bitDepth, 8);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(png.At(x, y, c), Widened(sample(c, x, y))) << x << "," << y << " plane " << c;
+      }
+    }
+  }
+}
+
+TEST(Vnt2png, OnePlanePictureBecomesGrey) {
+  Sandbox sandbox;
+  std::vector<std::uint8_t> samples;
+  for (int x = 0; x < 32; ++x)
+    samples.push_back(static_cast<std::uint8_t>(x));
+  for (int x = 0; x < 32; ++x)
+    samples.push_back(static_cast<std::uint8_t>(31 - x));
+  sandbox.Write("GREY.VNT", vantotest::EncodeVnt(GreyPicture(32, 2, samples)));
+  const ProcessResult run = sandbox.Run("vnt2png", {"GREY.VNT"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  const PngFile png = ReadPng(sandbox.Dir() / "GREY.png");
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.colourType, PNG_COLOR_TYPE_GRAY);
+  EXPECT_EQ(png.bitDepth, 8);
+  ASSERT_EQ(png.width, 32);
+  ASSERT_EQ(png.height, 2);
+  for (int x = 0; x < 32; ++x) {
+    EXPECT_EQ(png.At(x, 0), Widened(x)) << x;
+    EXPECT_EQ(png.At(x, 1), Widened(31 - x)) << x;
+  }
+}
+
+TEST(Vnt2png, HeaderTextsBecomeTextChunksInUtf8) {
+  Sandbox sandbox;
+  VntPicture picture = vantotest::FilledPicture(4, 4, false, 7);
+  picture.text16 = "COFFEE \xB1";               // half-width katakana A at the end
+  picture.writer = "\x83\x65\x83\x58\x83\x67";  // "テスト" in Shift-JIS, padded with 2 spaces
+  picture.date = "90/01/02";
+  picture.time = "12:00:00";
+  sandbox.Write("TEXT.VNT", vantotest::EncodeVnt(picture));
+  picture.text16 = "";
+  picture.writer = "PLAIN";
+  picture.date = "";
+  sandbox.Write("PLAIN.VNT", vantotest::EncodeVnt(picture));
+  ASSERT_EQ(sandbox.Run("vnt2png", {"TEXT.VNT", "PLAIN.VNT"}).exitCode, 0);
+
+  const auto texts = [](const PngFile& png) {
+    std::map<std::string, TextChunk> byKey;
+    for (const TextChunk& chunk : png.texts)
+      byKey[chunk.key] = chunk;
+    return byKey;
+  };
+  auto chunks = texts(ReadPng(sandbox.Dir() / "TEXT.png"));
+  ASSERT_TRUE(chunks.count("Author"));
+  EXPECT_EQ(chunks["Author"].text, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");  // UTF-8 "テスト"
+  EXPECT_TRUE(chunks["Author"].international) << "not Latin-1: an iTXt chunk";
+  ASSERT_TRUE(chunks.count("Title"));
+  EXPECT_EQ(chunks["Title"].text, "COFFEE \xEF\xBD\xB1");  // U+FF71
+  EXPECT_TRUE(chunks["Title"].international);
+  ASSERT_TRUE(chunks.count("Creation Time"));
+  EXPECT_EQ(chunks["Creation Time"].text, "90/01/02 12:00:00");
+  EXPECT_FALSE(chunks["Creation Time"].international) << "ASCII: a tEXt chunk";
+
+  // Empty fields give no chunk; a time without a date stands alone.
+  chunks = texts(ReadPng(sandbox.Dir() / "PLAIN.png"));
+  EXPECT_EQ(chunks.count("Title"), 0u);
+  EXPECT_EQ(chunks["Author"].text, "PLAIN");
+  EXPECT_FALSE(chunks["Author"].international);
+  EXPECT_EQ(chunks["Creation Time"].text, "12:00:00");
+}
+
+// --as-shown must give exactly the screen that view16 leaves, as pc98 shot saves it.
+TEST(Vnt2pngAsShown, EqualsPc98ShotAfterView16) {
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const auto gradient = [](int plane, int x, int y) {
+    return plane == 0 ? x / 4 % 32 : plane == 1 ? y / 2 % 32 : (x + y) % 32;
+  };
+  const std::vector<Case> cases = {
+      {"PHOTO.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT"))},
+      {"BARS.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/BARS.VNT"))},
+      // 640 div 100 and 400 div 64 leave a band on the right and one below undrawn.
+      {"GRAD.VNT", vantotest::EncodeVnt(MadePicture(100, 64, gradient))},
+      {"WIDE.VNT", vantotest::EncodeVnt(MadePicture(640, 100, gradient))},
+      {"DOT.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(1, 1, false, 20))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    sandbox.Write(c.name, c.file);
+    const ProcessResult view = sandbox.Run("view16", {c.name}, "\n");
+    ASSERT_EQ(view.exitCode, 0) << view.out;
+    ASSERT_EQ(sandbox.Run("pc98", {"shot", "shot.png"}).exitCode, 0);
+    const ProcessResult run = sandbox.Run("vnt2png", {"--as-shown", c.name});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    pc98tool::IndexedPng shot, shown;
+    std::string error;
+    ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "shot.png").string(), shot, error))
+        << error;
+    const std::string ours = (sandbox.Dir() / fs::path(c.name).replace_extension(".png")).string();
+    ASSERT_TRUE(pc98tool::ReadIndexedPng(ours, shown, error)) << error;
+    EXPECT_EQ(shown.palette, shot.palette);
+    EXPECT_TRUE(std::equal(shown.frame.Data(), shown.frame.Data() + pc98::IndexedFrame::kPixels,
+                           shot.frame.Data()))
+        << "the frames differ";
+  }
+}
+
+TEST(Vnt2pngAsShown, KeepsView16sLimits) {
+  Sandbox sandbox;
+  sandbox.Write("WIDE.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(641, 1)));
+  sandbox.Write("BIG.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(320, 201)));
+  // Varied samples, so that the one plane is long enough to pass for the red one.
+  std::vector<std::uint8_t> grey;
+  for (int i = 0; i < 64 * 40; ++i)
+    grey.push_back(static_cast<std::uint8_t>(i * 7 % 32));
+  sandbox.Write("GREY.VNT", vantotest::EncodeVnt(GreyPicture(64, 40, grey)));
+  // view16 itself refuses the first two and runs out of samples in the third.
+  EXPECT_EQ(sandbox.Run("view16", {"WIDE.VNT"}, "\n").exitCode, 1);
+  EXPECT_EQ(sandbox.Run("view16", {"BIG.VNT"}, "\n").exitCode, 1);
+  EXPECT_EQ(sandbox.Run("view16", {"GREY.VNT"}, "\n").exitCode, 100);
+
+  const ProcessResult run =
+      sandbox.Run("vnt2png", {"--as-shown", "WIDE.VNT", "BIG.VNT", "GREY.VNT"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "0 converted, 3 refused\n");
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 3u) << run.err;
+  std::set<std::string> sorted(lines.begin(), lines.end());
+  EXPECT_EQ(sorted,
+            (std::set<std::string>{
+                "vnt2png: BIG.VNT: picture size 320 x 201 cannot be shown: at most 640 x 400 and "
+                "64000 pixels",
+                "vnt2png: GREY.VNT: truncated: the file ends in the green plane (a one-plane "
+                "picture: view16 reads three planes whatever planeMode says)",
+                "vnt2png: WIDE.VNT: picture size 641 x 1 cannot be shown: at most 640 x 400 and "
+                "64000 pixels"}));
+  // Without --as-shown all three are pictures like any other.
+  EXPECT_EQ(sandbox.Run("vnt2png", {"--force", "WIDE.VNT", "BIG.VNT", "GREY.VNT"}).exitCode, 0);
+}
+
+TEST(Vnt2pngThumbnail, SizesKeepTheAspect) {
+  using vnt2png::Size;
+  using vnt2png::ThumbnailSize;
+  struct Case {
+    Size picture;
+    int limit;
+    Size expected;
+  };
+  const Case cases[] = {
+      {{320, 200}, 128, {128, 80}},  {{200, 320}, 100, {63, 100}},   // 62.5 rounds up
+      {{640, 400}, 256, {256, 160}}, {{320, 200}, 320, {320, 200}},  // long enough already
+      {{64, 40}, 256, {64, 40}},                                     // never enlarged
+      {{1000, 1}, 10, {10, 1}},                                      // a side never becomes 0
+      {{65535, 65535}, 1, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThumbnailSize(c.picture, c.limit), c.expected)
+        << c.picture.width << "x" << c.picture.height << " at most " << c.limit;
+  }
+}
+
+TEST(Vnt2pngThumbnail, AveragesTheCoveredArea) {
+  Sandbox sandbox;
+  // 3 x 1 to 2 x 1: each target pixel covers 1.5 source pixels, so it takes its first (or
+  // last) source pixel whole and half of the middle one: (2 * 0 + 255) / 3 = 85 and
+  // (255 + 2 * 132) / 3 = 173.
+  sandbox.Write("THREE.VNT", vantotest::EncodeVnt(GreyPicture(3, 1, {0, 31, 16})));
+  // 8 x 4 to 4 x 2: the mean of each 2 x 2 block; (0 + 0 + 0 + 74) / 4 = 18.5 rounds to 19.
+  const auto blocks = [](int plane, int x, int y) {
+    const bool corner = x % 2 == 1 && y % 2 == 1;
+    return plane == 0 ? (corner ? 9 : 0) : plane == 1 ? 31 : (x / 2 + y / 2) % 2 == 0 ? 4 : 0;
+  };
+  sandbox.Write("BLOCKS.VNT", vantotest::EncodeVnt(MadePicture(8, 4, blocks)));
+  ASSERT_EQ(sandbox.Run("vnt2png", {"--size", "2", "THREE.VNT"}).exitCode, 0);
+  ASSERT_EQ(sandbox.Run("vnt2png", {"--size=4", "BLOCKS.VNT"}).exitCode, 0);
+
+  const PngFile three = ReadPng(sandbox.Dir() / "THREE.png");
+  ASSERT_EQ(three.colourType, PNG_COLOR_TYPE_GRAY);
+  ASSERT_EQ(three.width, 2);
+  ASSERT_EQ(three.height, 1);
+  EXPECT_EQ(three.At(0, 0), 85);
+  EXPECT_EQ(three.At(1, 0), 173);
+
+  const PngFile thumb = ReadPng(sandbox.Dir() / "BLOCKS.png");
+  ASSERT_EQ(thumb.width, 4);
+  ASSERT_EQ(thumb.height, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(thumb.At(x, y, 0), 19);
+      EXPECT_EQ(thumb.At(x, y, 1), 255);
+      EXPECT_EQ(thumb.At(x, y, 2), (x + y) % 2 == 0 ? 33 : 0) << x << "," << y;
+    }
+  }
+}
+
+TEST(Vnt2pngThumbnail, OfTheShownScreenAveragesItsColours) {
+  Sandbox sandbox;
+  sandbox.Write("PHOTO.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT")));
+  ASSERT_EQ(sandbox.Run("vnt2png", {"--as-shown", "PHOTO.VNT"}).exitCode, 0);
+  ASSERT_EQ(
+      sandbox.Run("vnt2png", {"--as-shown", "--size", "320", "-o", "t", "PHOTO.VNT"}).exitCode, 0);
+  pc98tool::IndexedPng shown;
+  std::string error;
+  ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "PHOTO.png").string(), shown, error))
+      << error;
+  const PngFile thumb = ReadPng(sandbox.Dir() / "t" / "PHOTO.png");
+  ASSERT_EQ(thumb.colourType, PNG_COLOR_TYPE_RGB);
+  ASSERT_EQ(thumb.width, 320);
+  ASSERT_EQ(thumb.height, 200);
+  // Half the size: each pixel the rounded mean of a 2 x 2 block of palette colours.
+  for (int y = 0; y < 200; y += 7) {
+    for (int x = 0; x < 320; x += 5) {
+      int sums[3] = {};
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const pc98::Rgb8 colour = shown.palette[shown.frame.At(2 * x + dx, 2 * y + dy)];
+          sums[0] += colour.red;
+          sums[1] += colour.green;
+          sums[2] += colour.blue;
+        }
+      }
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(thumb.At(x, y, c), (sums[c] + 2) / 4) << x << "," << y;
+    }
+  }
+}
+
+// Good and bad files in one run: the bad ones each get one line naming them, the summary
+// counts both, the exit code is 1, and only the good ones leave a PNG.
+TEST(Vnt2pngBatch, GoodAndBadFiles) {
+  Sandbox sandbox;
+  const std::string good = vantotest::EncodeVnt(
+      MadePicture(16, 8, [](int plane, int x, int y) { return (plane * 7 + x + y) % 32; }));
+  sandbox.Write("GOOD.VNT", good);
+  sandbox.Write("GREY.VNT", vantotest::EncodeVnt(GreyPicture(2, 2, {0, 10, 20, 31})));
+  std::string hugeHeader = vantotest::VntHeader(vantotest::FilledPicture(1, 1));
+  hugeHeader[53] = hugeHeader[55] = '\x4E';  // 20000 x 20000
+  hugeHeader[54] = hugeHeader[56] = '\x20';
+  std::string claimsMore = good;
+  claimsMore[56] = '\x40';  // height 64, where the samples are for 8 rows
+  std::string badCase = good;
+  badCase[0] = 'q';
+
+  struct Bad {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::vector<Bad> bad = {
+      {"TEXT.VNT", "just some text\n", "not a VANTO 3 picture (it does not begin with Q_3)"},
+      {"LOWER.VNT", badCase, "not a VANTO 3 picture (it does not begin with Q_3)"},
+      {"TWO.VNT", "Q_", "not a VANTO 3 picture (shorter than the signature Q_3)"},
+      {"EMPTY.VNT", "", "empty file, not a picture"},
+      {"HEADER.VNT", good.substr(0, 60), "truncated: the file ends inside the 128-byte header"},
+      {"CUT.VNT", good.substr(0, good.size() - 20), "truncated: the file ends in the blue plane"},
+      {"NOWIDTH.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(0, 5)),
+       "picture size 0 x 5 has no pixels"},
+      {"HUGE.VNT", hugeHeader + std::string(1000, '\xFF'),
+       "picture size 20000 x 20000 is too large: at most 268435456 pixels"},
+      {"MORE.VNT", claimsMore, "truncated: the file ends in the red plane"},
+  };
+  std::vector<std::string> args = {"GOOD.VNT"};
+  for (const Bad& b : bad) {
+    sandbox.Write(b.name, b.bytes);
+    args.push_back(b.name);
+  }
+  fs::create_directory(sandbox.Dir() / "DIR.VNT");
+  args.push_back("DIR.VNT");
+  args.push_back("MISSING.VNT");
+  args.push_back("GREY.VNT");
+
+  const ProcessResult run = sandbox.Run("vnt2png", args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "2 converted, 11 refused\n");
+  std::set<std::string> expected;
+  for (const Bad& b : bad)
+    expected.insert(std::string("vnt2png: ") + b.name + ": " + b.reason);
+  expected.insert("vnt2png: DIR.VNT: is a directory, not a picture");
+  expected.insert("vnt2png: MISSING.VNT: cannot open: No such file or directory");
+  const std::vector<std::string> lines = Lines(run.err);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected);
+  EXPECT_EQ(lines.size(), expected.size()) << "one line each";
+
+  std::set<std::string> files = {"GOOD.VNT", "GOOD.png", "GREY.VNT", "GREY.png", "DIR.VNT"};
+  for (const Bad& b : bad)
+    files.insert(b.name);
+  EXPECT_EQ(FileNames(sandbox.Dir()), files) << "no PNG of a bad file, no temporary file left";
+  EXPECT_EQ(ReadPng(sandbox.Dir() / "GREY.png").At(1, 1), 255);
+}
+
+TEST(Vnt2pngBatch, UsageErrorsConvertNothing) {
+  Sandbox sandbox;
+  sandbox.Write("A.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(2, 2)));
+  sandbox.Write("B.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(2, 2)));
+  sandbox.Write("FILE", "x");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--quiet"},
+      {"--bogus", "A.VNT"},
+      {"--size", "0", "A.VNT"},
+      {"--size", "x", "A.VNT"},
+      {"--size"},
+      {"--jobs", "-1", "A.VNT"},
+      {"--jobs", "257", "A.VNT"},
+      {"--force=yes", "A.VNT"},
+      {"--output", "a.png", "A.VNT", "B.VNT"},
+      {"--output", "a.png", "-o", "d", "A.VNT"},
+      {"-o", "FILE", "A.VNT"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& arg : args)
+      shown += " " + arg;
+    SCOPED_TRACE("vnt2png" + shown);
+    const ProcessResult run = sandbox.Run("vnt2png", args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("vnt2png: ", 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(sandbox.Dir() / "A.png"));
+  }
+  const ProcessResult help = sandbox.Run("vnt2png", {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: vnt2png", 0), 0u) << help.out;
+}
+
+// The same files with one thread and with eight: the same PNGs, byte for byte, and the
+// same messages (in whatever order they came).
+TEST(Vnt2pngBatch, EightJobsWriteWhatOneJobWrites) {
+  Sandbox sandbox;
+  std::vector<std::string> args;
+  for (const char* sample : {"PHOTO", "ASTRO", "BARS", "GREYRAMP", "GREY1"}) {
+    const std::string bytes =
+        vantotest::ReadFile(vantotest::SourcePath(std::string("samples/") + sample + ".VNT"));
+    for (int copy = 0; copy < 4; ++copy) {
+      const std::string name = sample + std::to_string(copy) + ".VNT";
+      sandbox.Write(name, bytes);
+      args.push_back(name);
+    }
+  }
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "MADE" + std::to_string(i) + ".VNT";
+    const int width = 1 + i * 7, height = 1 + (i * 13) % 50;
+    sandbox.Write(name, vantotest::EncodeVnt(MadePicture(width, height, [i](int p, int x, int y) {
+                    return (p * i + x * y) % 32;
+                  })));
+    args.push_back(name);
+  }
+  sandbox.Write("BAD.VNT", "not a picture");
+  args.push_back("BAD.VNT");
+
+  std::vector<std::string> one = {"--jobs", "1", "-o", "one"}, eight = {"-j8", "-o", "eight"};
+  one.insert(one.end(), args.begin(), args.end());
+  eight.insert(eight.end(), args.begin(), args.end());
+  const ProcessResult single = sandbox.Run("vnt2png", one);
+  const ProcessResult parallel = sandbox.Run("vnt2png", eight);
+  EXPECT_EQ(single.exitCode, 1);
+  EXPECT_EQ(parallel.exitCode, 1);
+  EXPECT_EQ(single.out, "40 converted, 1 refused\n");
+  EXPECT_EQ(parallel.out, single.out);
+  EXPECT_EQ(parallel.err, single.err) << "one refusal: the same line";
+
+  const std::set<std::string> names = FileNames(sandbox.Dir() / "one");
+  EXPECT_EQ(names.size(), 40u);
+  EXPECT_EQ(FileNames(sandbox.Dir() / "eight"), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "eight" / name),
+              vantotest::ReadFile(sandbox.Dir() / "one" / name))
+        << name;
+  }
+}
+
+TEST(Vnt2pngBatch, KeepsAnExistingPngWithoutForce) {
+  Sandbox sandbox;
+  sandbox.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(3, 2, false, 31)));
+  sandbox.Write("PIC.png", "precious");
+  const ProcessResult kept = sandbox.Run("vnt2png", {"PIC.VNT"});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.out, "0 converted, 1 refused\n");
+  EXPECT_EQ(kept.err, "vnt2png: PIC.VNT: PIC.png exists and is kept (--force replaces it)\n");
+  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "PIC.png"), "precious");
+
+  // A symbolic link counts as a file that exists, even when it leads nowhere.
+  fs::create_directory(sandbox.Dir() / "out");
+  fs::create_symlink("nowhere", sandbox.Dir() / "out" / "PIC.png");
+  EXPECT_EQ(sandbox.Run("vnt2png", {"-o", "out", "PIC.VNT"}).exitCode, 1);
+  EXPECT_TRUE(fs::is_symlink(sandbox.Dir() / "out" / "PIC.png"));
+
+  const ProcessResult forced = sandbox.Run("vnt2png", {"--force", "PIC.VNT"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  const PngFile png = ReadPng(sandbox.Dir() / "PIC.png");
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.width, 3);
+  EXPECT_EQ(png.At(2, 1, 1), 255);
+  EXPECT_EQ(FileNames(sandbox.Dir()), (std::set<std::string>{"PIC.VNT", "PIC.png", "out"}))
+      << "no temporary file left";
+}
+
+TEST(Vnt2pngBatch, TwoPicturesOfOnePngAndAPictureNamedLikeItsPng) {
+  Sandbox sandbox;
+  fs::create_directories(sandbox.Dir() / "a");
+  fs::create_directories(sandbox.Dir() / "b");
+  sandbox.Write("a/X.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(1, 1, false, 0)));
+  sandbox.Write("b/X.vnt", vantotest::EncodeVnt(vantotest::FilledPicture(1, 1, false, 31)));
+  const ProcessResult run = sandbox.Run("vnt2png", {"--force", "-o", "out", "a/X.VNT", "b/X.vnt"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vnt2png: b/X.vnt: an earlier picture of this run already writes out/X.png\n");
+  EXPECT_EQ(ReadPng(sandbox.Dir() / "out" / "X.png").At(0, 0, 0), 0) << "the first one's PNG";
+
+  const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(1, 1));
+  sandbox.Write("SAME.png", picture);
+  const ProcessResult same = sandbox.Run("vnt2png", {"--force", "SAME.png"});
+  EXPECT_EQ(same.exitCode, 1);
+  EXPECT_EQ(same.err, "vnt2png: SAME.png: its PNG SAME.png would be the picture itself\n");
+  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "SAME.png"), picture);
+}
+
+TEST(Vnt2pngBatch, ProgressLineOnlyOnATerminal) {
+  Sandbox sandbox;
+  std::vector<std::string> args;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "P" + std::to_string(i) + ".VNT";
+    sandbox.Write(name, vantotest::EncodeVnt(vantotest::FilledPicture(4, 4)));
+    args.push_back(name);
+  }
+  const ProcessResult piped = sandbox.Run("vnt2png", args);
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "") << "no progress line into a pipe";
+
+  // script(1) runs the program on a terminal of its own and copies what it writes.
+  const std::string script = FindOnPath("script");
+  if (script.empty()) GTEST_SKIP() << "no script (Debian package bsdutils) for a terminal";
+  std::string command = vantotest::ProgramPath("vnt2png").string() + " -o tty";
+  for (const auto& arg : args)
+    command += " " + arg;
+  const ProcessResult onTerminal = sandbox.Run(script, {"-q", "-e", "-c", command, "/dev/null"});
+  EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.out << onTerminal.err;
+  EXPECT_NE(onTerminal.out.find("\r\033[Kvnt2png: 3/3 files, 0 refused"), std::string::npos)
+      << onTerminal.out;
+  EXPECT_NE(onTerminal.out.find("\r\033[K3 converted, 0 refused"), std::string::npos)
+      << "the progress line is cleared before the summary: " << onTerminal.out;
+}
+
+// The Exec line of the thumbnailer entry, run as a file manager runs it: with an output
+// file that the file manager has already created.
+TEST(Vnt2pngDesktop, ThumbnailerEntryMakesAThumbnail) {
+  const std::string entry =
+      vantotest::ReadFile(vantotest::SourcePath("desktop/vnt2png.thumbnailer"));
+  const std::vector<std::string> lines = Lines(entry);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "[Thumbnailer Entry]");
+  std::map<std::string, std::string> keys;
+  for (const std::string& line : lines) {
+    if (const auto eq = line.find('='); eq != std::string::npos)
+      keys[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  EXPECT_EQ(keys["MimeType"], "image/x-vanto;");
+  EXPECT_EQ(keys["TryExec"], "vnt2png");
+
+  Sandbox sandbox;
+  sandbox.Write("PHOTO.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT")));
+  sandbox.Write("thumb.png", "");
+  std::istringstream words(keys["Exec"]);
+  std::vector<std::string> args;
+  std::string program;
+  words >> program;
+  EXPECT_EQ(program, "vnt2png");
+  for (std::string word; words >> word;) {
+    args.push_back(word == "%s"   ? "128"
+                   : word == "%i" ? (sandbox.Dir() / "PHOTO.VNT").string()
+                   : word == "%o" ? (sandbox.Dir() / "thumb.png").string()
+                                  : word);
+  }
+  const ProcessResult run = sandbox.Run("vnt2png", args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const PngFile png = ReadPng(sandbox.Dir() / "thumb.png");
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.width, 128);
+  EXPECT_EQ(png.height, 80);
+}
+
+ProcessResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
+  Sandbox sandbox;
+  return sandbox.Run(tool, args);
+}
+
+TEST(Vnt2pngDesktop, EntriesPassDesktopFileValidate) {
+  const std::string validate = FindOnPath("desktop-file-validate");
+  if (validate.empty())
+    GTEST_SKIP() << "no desktop-file-validate (Debian package desktop-file-utils)";
+  for (const char* entry : {"desktop/voxiw.desktop", "desktop/pc98-monitor.desktop"}) {
+    const ProcessResult run = RunTool(validate, {vantotest::SourcePath(entry).string()});
+    EXPECT_EQ(run.exitCode, 0) << entry << ": " << run.out << run.err;
+    EXPECT_EQ(run.out + run.err, "") << entry << ": not even a hint";
+  }
+}
+
+TEST(Vnt2pngDesktop, MimeTypeIsWellFormedAndAccepted) {
+  const std::string xmllint = FindOnPath("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "no xmllint (Debian package libxml2-utils)";
+  const std::string xml = vantotest::SourcePath("desktop/vanto.xml").string();
+  const ProcessResult lint = RunTool(xmllint, {"--noout", xml});
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  EXPECT_EQ(lint.err, "");
+
+  // update-mime-database checks the elements and builds the files a desktop reads.
+  const std::string update = FindOnPath("update-mime-database");
+  if (update.empty()) GTEST_SKIP() << "no update-mime-database (Debian package shared-mime-info)";
+  Sandbox sandbox;
+  fs::create_directories(sandbox.Dir() / "share/mime/packages");
+  fs::copy_file(xml, sandbox.Dir() / "share/mime/packages/vanto.xml");
+  // A directory outside the search path would get a note on standard error.
+  sandbox.SetEnv("XDG_DATA_DIRS", (sandbox.Dir() / "share").string() + ":/usr/share");
+  const ProcessResult built = sandbox.Run(update, {(sandbox.Dir() / "share/mime").string()});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_EQ(built.err, "");
+  EXPECT_NE(vantotest::ReadFile(sandbox.Dir() / "share/mime/globs2").find("image/x-vanto:*.vnt"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(sandbox.Dir() / "share/mime/image/x-vanto.xml"));
+}
+
+// With the MIME type and the viewer's entry installed into a data directory, the desktop's
+// own library (GIO) knows the pictures by name in any case and by signature without a
+// name, and opens them with the Windows viewer.
+TEST(Vnt2pngDesktop, DesktopRecognisesPicturesAndChoosesTheViewer) {
+  const std::string update = FindOnPath("update-mime-database");
+  const std::string updateDesktop = FindOnPath("update-desktop-database");
+  const std::string gio = FindOnPath("gio");
+  if (update.empty() || updateDesktop.empty() || gio.empty()) {
+    GTEST_SKIP() << "needs update-mime-database (shared-mime-info), update-desktop-database "
+                    "(desktop-file-utils) and gio (libglib2.0-bin)";
+  }
+  Sandbox sandbox;
+  const fs::path data = sandbox.Dir() / "share";
+  fs::create_directories(data / "mime/packages");
+  fs::create_directories(data / "applications");
+  fs::copy_file(vantotest::SourcePath("desktop/vanto.xml"), data / "mime/packages/vanto.xml");
+  fs::copy_file(vantotest::SourcePath("desktop/voxiw.desktop"),
+                data / "applications/voxiw.desktop");
+  // The caches that the install rules refresh.
+  ASSERT_EQ(sandbox.Run(update, {(data / "mime").string()}).exitCode, 0);
+  ASSERT_EQ(sandbox.Run(updateDesktop, {(data / "applications").string()}).exitCode, 0);
+  // The viewer's entry is only shown when its TryExec program exists.
+  fs::create_directories(sandbox.Dir() / "bin");
+  sandbox.Write("bin/voxiw", "#!/bin/sh\n");
+  fs::permissions(sandbox.Dir() / "bin/voxiw", fs::perms::owner_all);
+  sandbox.SetEnv("XDG_DATA_DIRS", data.string() + ":/usr/share");
+  sandbox.SetEnv("XDG_DATA_HOME", (sandbox.Dir() / "home").string());
+  sandbox.SetEnv("XDG_CONFIG_HOME", (sandbox.Dir() / "config").string());
+  sandbox.SetEnv("PATH", (sandbox.Dir() / "bin").string() + ":/usr/bin:/bin");
+
+  const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(2, 2));
+  sandbox.Write("UPPER.VNT", picture);
+  sandbox.Write("lower.vnt", picture);
+  sandbox.Write("noname", picture);
+  for (const char* name : {"UPPER.VNT", "lower.vnt", "noname"}) {
+    const ProcessResult info = sandbox.Run(gio, {"info", "-a", "standard::content-type", name});
+    EXPECT_NE(info.out.find("standard::content-type: image/x-vanto"), std::string::npos)
+        << name << ": " << info.out << info.err;
+  }
+  const ProcessResult mime = sandbox.Run(gio, {"mime", "image/x-vanto"});
+  const std::vector<std::string> said = Lines(mime.out);
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                          [](const std::string& line) {
+                            return line.rfind("Default application", 0) == 0 &&
+                                   line.find("voxiw.desktop") != std::string::npos;
+                          }))
+      << mime.out << mime.err;
+}
+
+TEST(Vnt2pngInstall, ManualPagesFormatWithoutWarnings) {
+  const std::string groff = FindOnPath("groff");
+  if (groff.empty()) GTEST_SKIP() << "no groff (Debian package groff-base)";
+  std::set<std::string> pages;
+  for (const auto& entry : fs::directory_iterator(vantotest::SourcePath("man"))) {
+    if (entry.path().extension() != ".1") continue;
+    pages.insert(entry.path().stem().string());
+    const ProcessResult run =
+        RunTool(groff, {"-man", "-Tutf8", "-ww", "-z", entry.path().string()});
+    EXPECT_EQ(run.exitCode, 0) << entry.path();
+    EXPECT_EQ(run.err, "") << entry.path();
+    // The page names itself in its title line and in its NAME section.
+    const std::string text = vantotest::ReadFile(entry.path());
+    const std::string name = entry.path().stem().string();
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    EXPECT_NE(text.find(".TH " + upper + " 1 "), std::string::npos) << name;
+    EXPECT_NE(text.find("\n" + name + " \\- "), std::string::npos) << name;
+  }
+  for (const char* page : {"vnt2png", "view16", "pc98"})
+    EXPECT_TRUE(pages.count(page)) << page;
+}
+
+// cmake --install of this build into a fresh prefix puts the programs, the manual pages
+// and the desktop files where a desktop looks for them, and the installed programs run.
+TEST(Vnt2pngInstall, CmakeInstallIntoAPrefix) {
+  Sandbox sandbox;
+  const fs::path prefix = sandbox.Dir() / "prefix";
+  const ProcessResult install = sandbox.Run(
+      VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  for (const char* file :
+       {"bin/vnt2png", "bin/view16", "bin/pc98", "share/man/man1/vnt2png.1",
+        "share/man/man1/view16.1", "share/man/man1/pc98.1", "share/applications/voxiw.desktop",
+        "share/applications/pc98-monitor.desktop", "share/mime/packages/vanto.xml",
+        "share/thumbnailers/vnt2png.thumbnailer"}) {
+    EXPECT_TRUE(fs::exists(prefix / file)) << file;
+  }
+  if (fs::exists(vantotest::ProgramPath("pc98-monitor"))) {
+    EXPECT_TRUE(fs::exists(prefix / "bin/pc98-monitor")) << "built, so installed beside pc98";
+  }
+  sandbox.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(2, 2)));
+  const ProcessResult run = sandbox.Run((prefix / "bin/vnt2png").string(), {"PIC.VNT"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(sandbox.Dir() / "PIC.png"));
+}
+
+}  // namespace

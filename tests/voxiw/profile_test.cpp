@@ -1,0 +1,230 @@
+// The profile functions and the viewer's settings keys: matching, trimming, quotes, the
+// buffer-size cut, numbers, and writes that keep every other line of the file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "voxiw/settings.h"
+#include "voxiw_support.h"
+#include "windows/kernel.h"
+#include "windows/profile.h"
+
+namespace {
+
+using voxiwtest::WindowsTest;
+
+constexpr const char* kFile = "VOXIW.INI";
+
+class ProfileTest : public WindowsTest {
+ protected:
+  std::string Get(const char* section, const char* key, const char* defaultValue, int size) {
+    std::string buffer(static_cast<std::size_t>(size) + 8, '#');
+    const int count =
+        win::GetPrivateProfileString(section, key, defaultValue, buffer.data(), size, kFile);
+    EXPECT_EQ(buffer[static_cast<std::size_t>(count)], '\0');
+    EXPECT_EQ(buffer[static_cast<std::size_t>(size)], '#') << "wrote past the buffer";
+    return buffer.substr(0, static_cast<std::size_t>(count));
+  }
+};
+
+TEST_F(ProfileTest, StringsAreMatchedTrimmedUnquotedAndCut) {
+  WriteSettings(
+      "Orphan=before any section\n"
+      "; the viewer's settings\n"
+      "[Other]\n"
+      "Magnify=2\n"
+      "\n"
+      "[  vanto VIEWER  ]\r\n"
+      "  VIEWER  =  \"my viewer\"  \r\n"
+      ";Hidden=commented out\n"
+      "Single='one'\n"
+      "Mixed=\"abc'\n"
+      "Lone=\"\n"
+      "Empty=\n"
+      "Blank=   \n"
+      "Inner = a = b\n"
+      "Directory=first\n"
+      "directory=second\n"
+      "[VANTO Viewer]\n"
+      "Viewer=from the second section\n"
+      "Later=only here\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+    int size;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"VANTO Viewer", "Viewer", "notepad", 80, "my viewer"},
+      {" vanto viewer ", "  viewer", "notepad", 80, "my viewer"},
+      {"VANTO Viewer", "Viewer", "notepad", 3, "my"},  // size - 1 characters
+      {"VANTO Viewer", "Viewer", "notepad", 1, ""},
+      {"VANTO Viewer", "Single", "", 80, "one"},
+      {"VANTO Viewer", "Mixed", "", 80, "\"abc'"},  // different quotes stay
+      {"VANTO Viewer", "Lone", "", 80, "\""},
+      {"VANTO Viewer", "Empty", "default", 80, ""},  // present but empty: not the default
+      {"VANTO Viewer", "Blank", "default", 80, ""},
+      {"VANTO Viewer", "Inner", "", 80, "a = b"},
+      {"VANTO Viewer", "Directory", "", 80, "first"},  // the first duplicate key wins
+      {"VANTO Viewer", "Hidden", "absent", 80, "absent"},
+      {"VANTO Viewer", ";Hidden", "absent", 80, "absent"},
+      {"VANTO Viewer", "Later", "absent", 80, "absent"},    // the first duplicate section wins
+      {"VANTO Viewer", "Magnify", "absent", 80, "absent"},  // not from [Other]
+      {"VANTO Viewer", "Orphan", "absent", 80, "absent"},
+      {"Other", "magnify", "", 80, "2"},
+      {"Missing", "Viewer", "notepad", 80, "notepad"},
+      {"Missing", "Viewer", "notepad", 4, "not"},  // the default is cut too
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Get(c.section, c.key, c.defaultValue, c.size), c.expected)
+        << "[" << c.section << "] " << c.key << " size " << c.size;
+  }
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefaults) {
+  EXPECT_EQ(Get("VANTO Viewer", "Viewer", "notepad", 80), "notepad");
+  EXPECT_EQ(win::GetPrivateProfileInt("VANTO Viewer", "Magnify", 7, kFile), 7);
+}
+
+TEST_F(ProfileTest, IntegersTakeTheLeadingDigits) {
+  struct Case {
+    std::string value;
+    int expected;
+  };
+  const Case cases[] = {{"4", 4}, {" 2 ", 2}, {"4x", 4}, {"abc", 0},     {"x4", 0},
+                        {"", 9},  {"-3", -3}, {"+5", 5}, {"\"12\"", 12}, {"007", 7}};
+  for (const Case& c : cases) {
+    WriteSettings("[VANTO Viewer]\nMagnify=" + c.value + "\n");
+    EXPECT_EQ(win::GetPrivateProfileInt("VANTO Viewer", "Magnify", 9, kFile), c.expected)
+        << "value \"" << c.value << "\"";
+  }
+}
+
+TEST_F(ProfileTest, TheWindowsDirectoryComesFromWindirThenXdgThenHome) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  setenv("WINDIR", "/w", 1);
+  setenv("XDG_CONFIG_HOME", "/x", 1);
+  setenv("HOME", "/h", 1);
+  EXPECT_EQ(win::WindowsDirectory(), "/w");
+  EXPECT_EQ(win::ProfilePath("VOXIW.INI"), "/w/VOXIW.INI");
+  EXPECT_EQ(win::ProfilePath("/etc/other.ini"), "/etc/other.ini");
+  unsetenv("WINDIR");
+  EXPECT_EQ(win::WindowsDirectory(), "/x");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(win::WindowsDirectory(), "/h/.config");
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(ProfileTest, WriteCreatesTheDirectoryFileAndSection) {
+  ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "Viewer", "mousepad", kFile));
+  EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nViewer=mousepad\n");
+  ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "4", kFile));
+  EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nViewer=mousepad\nMagnify=4\n");
+  EXPECT_EQ(Get("vanto viewer", "MAGNIFY", "", 80), "4");
+}
+
+TEST_F(ProfileTest, WriteKeepsEveryOtherLine) {
+  WriteSettings(
+      "; settings of the viewer\n"
+      "[vanto viewer]\n"
+      "viewer = old  ; not a comment\n"
+      "  ; a comment in the section\n"
+      "Viewer=duplicate\n"
+      "\n"
+      "[Other]\n"
+      "Key=value");  // no line end at the end of the file
+  ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "VIEWER", "new", kFile));
+  ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "2", kFile));
+  ASSERT_TRUE(win::WritePrivateProfileString("Third", "A", "1", kFile));
+  EXPECT_EQ(Read(SettingsPath()),
+            "; settings of the viewer\n"
+            "[vanto viewer]\n"
+            "viewer=new\n"  // changed in its line, under its own spelling
+            "  ; a comment in the section\n"
+            "Viewer=duplicate\n"
+            "Magnify=2\n"  // after the section's last line, before the blank line
+            "\n"
+            "[Other]\n"
+            "Key=value\n"
+            "\n"
+            "[Third]\n"
+            "A=1\n");
+}
+
+TEST_F(ProfileTest, WriteKeepsCarriageReturnLineEnds) {
+  WriteSettings("[VANTO Viewer]\r\nViewer=notepad\r\n");
+  ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "AutoResize", "No", kFile));
+  EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\r\nViewer=notepad\r\nAutoResize=No\r\n");
+}
+
+TEST_F(ProfileTest, WriteRefusesTextThatWouldMakeLinesOfItsOwn) {
+  WriteSettings("[VANTO Viewer]\nDirectory=/pics/\n");
+  EXPECT_FALSE(
+      win::WritePrivateProfileString("VANTO Viewer", "Directory", "/x\nViewer=rm -rf /\n", kFile));
+  EXPECT_FALSE(win::WritePrivateProfileString("VANTO Viewer", "Key=x", "1", kFile));
+  EXPECT_FALSE(win::WritePrivateProfileString("Sec]tion", "Key", "1", kFile));
+  EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nDirectory=/pics/\n");
+}
+
+// The viewer's keys: defaults and validation.
+class SettingsTest : public WindowsTest {};
+
+TEST_F(SettingsTest, DefaultsWithoutAFile) {
+  EXPECT_EQ(voxiw::ReadViewer(), "notepad");
+  EXPECT_EQ(voxiw::ReadMagnify(), 1);
+  EXPECT_TRUE(voxiw::ReadAutoResize());
+  EXPECT_EQ(voxiw::ReadDirectory(), "");
+}
+
+TEST_F(SettingsTest, AutoResizeIsOnOnlyForYesInItsFirstThreeCharacters) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {{"Yes", true},   {"Yesterday", true}, {"yes", false}, {"YES", false},
+                        {"Ye", false},   {"No", false},       {"", false},    {"\"Yes\"", true},
+                        {" Yes ", true}, {"Y es", false}};
+  for (const Case& c : cases) {
+    WriteSettings(std::string("[VANTO Viewer]\nAutoResize=") + c.value + "\n");
+    EXPECT_EQ(voxiw::ReadAutoResize(), c.on) << "AutoResize=" << c.value;
+  }
+}
+
+TEST_F(SettingsTest, MagnifyOtherThanOneTwoOrFourIsOne) {
+  struct Case {
+    const char* value;
+    int magnify;
+  };
+  const Case cases[] = {{"1", 1}, {"2", 2},  {"4", 4},   {"3", 1},      {"0", 1},
+                        {"8", 1}, {"-2", 1}, {"abc", 1}, {"4 times", 4}};
+  for (const Case& c : cases) {
+    WriteSettings(std::string("[VANTO Viewer]\nMagnify=") + c.value + "\n");
+    EXPECT_EQ(voxiw::ReadMagnify(), c.magnify) << "Magnify=" << c.value;
+  }
+}
+
+TEST_F(SettingsTest, ViewerKeepsTheOldLimitAndDirectoryThePlatformsOne) {
+  const std::string longViewer(100, 'v');
+  const std::string longDirectory = "/" + std::string(300, 'd') + "/";
+  voxiw::WriteViewer(longViewer);
+  voxiw::WriteDirectory(longDirectory);
+  EXPECT_EQ(voxiw::ReadViewer(), std::string(78, 'v'));
+  EXPECT_EQ(voxiw::ReadDirectory(), longDirectory);
+}
+
+TEST_F(SettingsTest, WritesUseTheKeysForms) {
+  voxiw::WriteViewer("");
+  voxiw::WriteMagnify(4);
+  voxiw::WriteAutoResize(false);
+  voxiw::WriteDirectory("/pics/");
+  EXPECT_EQ(Read(SettingsPath()),
+            "[VANTO Viewer]\nViewer=\nMagnify=4\nAutoResize=No\nDirectory=/pics/\n");
+  EXPECT_EQ(voxiw::ReadViewer(), "");  // an empty value is not the default
+  EXPECT_EQ(voxiw::ReadMagnify(), 4);
+  EXPECT_FALSE(voxiw::ReadAutoResize());
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The picture's header texts as PNG text chunks: Shift-JIS converted to UTF-8, in tEXt
+// chunks when plain ASCII and in iTXt chunks otherwise, since tEXt holds Latin-1 only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "imagefile/image_file.h"
+
+namespace vnt2png {
+
+struct PngText {
+  std::string key;             // a PNG keyword: "Author", "Creation Time", "Title", "Software"
+  std::string text;            // UTF-8
+  bool international = false;  // true: an iTXt chunk, false: a tEXt chunk
+  friend bool operator==(const PngText&, const PngText&) = default;
+};
+
+// A header field as text: converted from Shift-JIS, control characters as spaces, trailing
+// spaces (the field's padding) removed.
+std::string FieldText(const char* bytes, std::size_t size);
+
+// Title from text16, Author from the writer, Creation Time from date and time (joined by a
+// space), each only when it is not empty, and Software naming vnt2png.
+std::vector<PngText> HeaderTexts(const vanto::ImageHeader& header);
+
+}  // namespace vnt2png

@@ -1,0 +1,257 @@
+// Loading: signature test, header, planes into a 24-bit bottom-up DIB, then the display
+// bitmap enlarged and turned upright in one StretchBlt.
+#include "voxiw/picture_loader.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "dos/dos_file.h"
+#include "windows/gdi.h"
+#include "windows/kernel.h"
+#include "windows/user.h"
+
+namespace voxiw {
+namespace {
+
+namespace Offset = vanto::HeaderOffset;
+
+class FileCloser {
+ public:
+  explicit FileCloser(win::HFILE file) : file_(file) {}
+  ~FileCloser() { win::_lclose(file_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+ private:
+  win::HFILE file_;
+};
+
+// The directory part of a path with its trailing "/", made absolute so that the settings
+// file names it wherever the viewer is started next.
+std::string AbsoluteDirectory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  if (!directory.empty() && directory.front() == '/') return directory;
+  std::error_code error;
+  std::string current = std::filesystem::current_path(error).string();
+  if (error) return directory;
+  if (current.back() != '/') current += '/';
+  return current + directory;
+}
+
+}  // namespace
+
+LoadedHeader ReadHeader(PictureReader& reader) {
+  LoadedHeader header;
+  header.text16 = reader.ReadHeaderText(16);
+  header.text8 = reader.ReadHeaderText(8);
+  header.writer = reader.ReadHeaderText(8);
+  header.date = reader.ReadHeaderText(8);
+  header.time = reader.ReadHeaderText(8);
+  const std::uint16_t widthHigh = reader.ReadHeaderByte();
+  header.width = static_cast<std::uint16_t>(widthHigh << 8 | reader.ReadHeaderByte());
+  const std::uint16_t heightHigh = reader.ReadHeaderByte();
+  header.height = static_cast<std::uint16_t>(heightHigh << 8 | reader.ReadHeaderByte());
+  header.reserved2 = reader.ReadHeaderByte();
+  header.runTable.entries[0] = 0;
+  for (std::size_t code = 1; code < header.runTable.entries.size(); ++code) {
+    header.runTable.entries[code] = reader.ReadHeaderByte();
+  }
+  header.grey = reader.ReadHeaderByte() == 1;  // planeMode
+  return header;
+}
+
+void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const LoadedHeader& header) {
+  const std::size_t stride = RowStride(header.width);
+  if (header.grey) {
+    auto* bytes = static_cast<std::uint8_t*>(win::GlobalLock(pixels));
+    for (std::size_t row = 0; row < header.height; ++row) {
+      std::uint8_t* pixel = bytes + row * stride;
+      for (std::size_t x = 0; x < header.width; ++x, pixel += 3) {
+        pixel[0] = pixel[1] = pixel[2] = reader.ReadSample();
+      }
+    }
+    win::GlobalUnlock(pixels);
+    return;
+  }
+  for (const std::size_t byte : {2, 1, 0}) {
+    auto* bytes = static_cast<std::uint8_t*>(win::GlobalLock(pixels));
+    for (std::size_t row = 0; row < header.height; ++row) {
+      std::uint8_t* pixel = bytes + row * stride + byte;
+      for (std::size_t x = 0; x < header.width; ++x, pixel += 3)
+        *pixel = reader.ReadSample();
+    }
+    win::GlobalUnlock(pixels);
+  }
+}
+
+win::HBITMAP MakeDeviceBitmap(win::HGLOBAL pixels, const win::BITMAPINFOHEADER& info, int magnify) {
+  const void* bits = win::GlobalLock(pixels);
+  const win::HDC display = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  const win::HDC source = win::CreateCompatibleDC(display);
+  const win::HDC destination = win::CreateCompatibleDC(display);
+  const auto* bitmapInfo = reinterpret_cast<const win::BITMAPINFO*>(&info);
+  const win::HBITMAP converted =
+      win::CreateDIBitmap(display, &info, win::CBM_INIT, bits, bitmapInfo, win::DIB_RGB_COLORS);
+  const int width = magnify * info.biWidth;
+  const int height = magnify * info.biHeight;
+  win::HBITMAP result = nullptr;
+  if (converted != nullptr) result = win::CreateCompatibleBitmap(display, width, height);
+  if (result != nullptr) {
+    const win::HBITMAP oldSource = win::SelectObject(source, converted);
+    const win::HBITMAP oldDestination = win::SelectObject(destination, result);
+    // The DIB is bottom-up, so its bottom row is the file's first: the negative height
+    // turns it over while it is enlarged.
+    win::StretchBlt(destination, 0, height - 1, width, -height, source, 0, 0, info.biWidth,
+                    info.biHeight, win::SRCCOPY);
+    win::SelectObject(source, oldSource);
+    win::SelectObject(destination, oldDestination);
+  }
+  win::DeleteDC(destination);
+  win::DeleteDC(source);
+  win::DeleteDC(display);
+  win::GlobalUnlock(pixels);
+  if (converted != nullptr) win::DeleteObject(converted);
+  return result;
+}
+
+win::BITMAPINFOHEADER DibHeader(std::uint16_t width, std::uint16_t height) {
+  win::BITMAPINFOHEADER info;
+  info.biSize = sizeof(win::BITMAPINFOHEADER);
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = win::BI_RGB;
+  info.biSizeImage = RowStride(width) * height;
+  return info;
+}
+
+std::string SizeRefusedMessage(int width, int height, int magnify) {
+  return "Can't Show Picture Size (" + std::to_string(width) + "," + std::to_string(height) +
+         ") at X " + std::to_string(magnify);
+}
+
+std::string DocFileName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) dot = path.size();
+  const std::string doc = path.substr(0, dot) + ".doc";
+  std::string found;
+  if (access(doc.c_str(), F_OK) != 0 && pc98::ResolveDosPath(doc, found) == pc98::DosError::None) {
+    return found;
+  }
+  return doc;
+}
+
+std::string PictureReader::ReadHeaderText(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += static_cast<char>(ReadHeaderByte());
+  return text;
+}
+
+std::uint8_t PictureReader::ReadHeaderByte() {
+  std::uint8_t byte = 0;
+  if (win::_lread(file_, &byte, 1) != 1) headerEnded_ = true;
+  return byte;
+}
+
+void PictureReader::StartSamples(const vanto::RunTable& runTable) {
+  win::_llseek(file_, static_cast<win::LONG>(Offset::Samples), 0);
+  bufferPosition_ = kReadBufferBytes;
+  decoder_.emplace(runTable, static_cast<vanto::ByteSource&>(*this));
+}
+
+void PictureReader::Refill() {
+  const std::size_t got = win::_lread(file_, buffer_.data(), kReadBufferBytes);
+  std::memset(buffer_.data() + got, 0, kReadBufferBytes - got);
+  bufferPosition_ = 0;
+}
+
+PictureLoader::~PictureLoader() {
+  if (PictureBitmap != nullptr) win::DeleteObject(PictureBitmap);
+  if (ThumbnailBitmap != nullptr) win::DeleteObject(ThumbnailBitmap);
+}
+
+bool PictureLoader::LoadFile(const std::string& path) {
+  win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
+  std::optional<std::string> refusal;
+  const win::HFILE file = static_cast<int>(path.size()) < kPathBufferBytes
+                              ? win::_lopen(path.c_str(), win::OF_READ)
+                              : win::HFILE_ERROR;
+  if (file == win::HFILE_ERROR) {
+    refusal = kCantOpenMessage;
+  } else {
+    char signature[3] = {};
+    const win::UINT got = win::_lread(file, signature, sizeof signature);
+    win::_lclose(file);
+    if (got != sizeof signature || std::memcmp(signature, vanto::kSignature.data(), 3) != 0) {
+      refusal = kNotVantoMessage;
+    } else {
+      refusal = LoadPicture(path);
+    }
+  }
+  if (refusal) {
+    win::MessageBox(MessageOwner(), refusal->c_str(), nullptr, win::MB_OK);
+    return false;
+  }
+  FileName = path;
+  if (AutoResize) FitWindow();
+  UpdateScrollRange();
+  const win::HFILE doc = win::_lopen(DocFileName(path).c_str(), win::OF_READ);
+  win::EnableMenuItem(
+      MenuHandle(), kDocCommand,
+      win::MF_BYCOMMAND | (doc != win::HFILE_ERROR ? win::MF_ENABLED : win::MF_GRAYED));
+  if (doc != win::HFILE_ERROR) win::_lclose(doc);
+  return true;
+}
+
+std::optional<std::string> PictureLoader::LoadPicture(const std::string& path) {
+  const int magnify = ReadMagnify();
+  const win::HFILE file = win::_lopen(path.c_str(), win::OF_READ);
+  if (file == win::HFILE_ERROR) return kCantOpenMessage;
+  const FileCloser closer(file);
+  PictureReader reader(file);
+
+  win::_llseek(file, static_cast<win::LONG>(Offset::Text16), 0);
+  const LoadedHeader header = ReadHeader(reader);
+  if (reader.HeaderEnded()) return kNotVantoMessage;  // the file ends inside its header
+  if (header.width == 0 || header.height == 0 || magnify * header.width > kMaxMagnifiedSide ||
+      magnify * header.height > kMaxMagnifiedSide) {
+    return SizeRefusedMessage(header.width, header.height, magnify);
+  }
+
+  win::GlobalCompact(0xFFFFFFFFu);
+  const win::BITMAPINFOHEADER info = DibHeader(header.width, header.height);
+  const win::HGLOBAL pixels = win::GlobalAlloc(win::GMEM_MOVEABLE, info.biSizeImage);
+  if (pixels == nullptr) return kNoMemoryMessage;
+
+  reader.StartSamples(header.runTable);
+  DecodePlanes(reader, pixels, header);
+  const win::HBITMAP result = MakeDeviceBitmap(pixels, info, magnify);
+  win::GlobalFree(pixels);
+  if (result == nullptr) return kNoMemoryMessage;
+
+  if (PictureBitmap != nullptr) win::DeleteObject(PictureBitmap);
+  PictureBitmap = result;
+  ThumbnailReady = false;
+  Directory = AbsoluteDirectory(path);
+  runTable = header.runTable;
+  reserved2 = header.reserved2;
+  text16 = header.text16;
+  text8 = header.text8;
+  writer = header.writer;
+  date = header.date;
+  time = header.time;
+  PictureWidth = static_cast<std::int16_t>(header.width);
+  PictureHeight = static_cast<std::int16_t>(header.height);
+  Magnify = static_cast<std::int16_t>(magnify);
+  win::EnableMenuItem(MenuHandle(), kPictureCommand, win::MF_BYCOMMAND | win::MF_ENABLED);
+  return std::nullopt;
+}
+
+}  // namespace voxiw

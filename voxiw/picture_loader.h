@@ -1,0 +1,132 @@
+// The picture loader of the Windows viewer: one image file into the magnified, upright
+// device bitmap that the main window paints, with the picture state the window keeps.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "imagefile/image_file.h"
+#include "voxiw/settings.h"
+#include "windows/win_types.h"
+
+namespace voxiw {
+
+inline constexpr const char* kCantOpenMessage = "Can't Open VANTO File";
+inline constexpr const char* kNotVantoMessage = "This File is not VANTO 3.0 File";
+inline constexpr const char* kNoMemoryMessage = "Not Enough Memory";
+
+inline constexpr std::size_t kReadBufferBytes = 8192;
+inline constexpr int kMaxMagnifiedSide = 32767;  // a magnified side must fit 16 bits
+inline constexpr int kDocCommand = 103;
+inline constexpr int kPictureCommand = 102;
+
+// Bytes of a DIB row of 24-bit pixels: three per pixel, rounded up to a multiple of four.
+constexpr std::uint32_t RowStride(std::uint32_t width) {
+  return (width * 24 + 31) / 32 * 4;
+}
+static_assert(RowStride(640) == 1920 && RowStride(250) == 752);
+
+// "Can't Show Picture Size (W,H) at X M": a side of 0, or one too large when magnified.
+std::string SizeRefusedMessage(int width, int height, int magnify);
+
+// The document beside a picture: its directory and base name with ".doc". When no file of
+// exactly that name exists but one differing only in letter case does, that one.
+std::string DocFileName(const std::string& path);
+
+// One load's reading of one file: header bytes one read each, sample data through an
+// 8,192-byte buffer. Bytes past the end of the file read as 0, so missing samples are 0.
+class PictureReader final : private vanto::ByteSource {
+ public:
+  explicit PictureReader(win::HFILE file) : file_(file) {}
+
+  // `count` one-byte reads.
+  std::string ReadHeaderText(int count);
+  std::uint8_t ReadHeaderByte();
+  // True once a header read found the end of the file.
+  bool HeaderEnded() const { return headerEnded_; }
+
+  // Positions at the sample data (offset 128) with the buffer empty and no run begun.
+  void StartSamples(const vanto::RunTable& runTable);
+
+  std::uint8_t ReadCodedByte() {
+    if (bufferPosition_ == kReadBufferBytes) Refill();
+    return buffer_[bufferPosition_++];
+  }
+
+  // The next sample widened to 8 bits (v * 8).
+  std::uint8_t ReadSample() { return static_cast<std::uint8_t>(decoder_->NextSample() << 3); }
+
+ private:
+  std::uint8_t NextByte() override { return ReadCodedByte(); }
+  void Refill();
+
+  win::HFILE file_;
+  bool headerEnded_ = false;
+  std::array<std::uint8_t, kReadBufferBytes> buffer_{};
+  std::size_t bufferPosition_ = kReadBufferBytes;  // kReadBufferBytes: empty
+  std::optional<vanto::SampleDecoder> decoder_;
+};
+
+// The header fields of a file being loaded, kept apart until the load has succeeded.
+struct LoadedHeader {
+  std::string text16, text8, writer, date, time;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint8_t reserved2 = 0;
+  vanto::RunTable runTable;
+  bool grey = false;  // planeMode 1
+};
+
+// The steps of a load, in their order.
+// Offsets 5..65, from a reader positioned at offset 5.
+LoadedHeader ReadHeader(PictureReader& reader);
+// The header of the 24-bit bottom-up DIB of a picture.
+win::BITMAPINFOHEADER DibHeader(std::uint16_t width, std::uint16_t height);
+// Fills the DIB's pixels plane by plane: red, green, blue into bytes 2, 1 and 0 of each
+// pixel, or the one grey plane into all three; file row r at r * RowStride.
+void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const LoadedHeader& header);
+// The display bitmap of the decoded DIB, magnified and with the file's first row on top;
+// 0 when a bitmap cannot be made.
+win::HBITMAP MakeDeviceBitmap(win::HGLOBAL pixels, const win::BITMAPINFOHEADER& info, int magnify);
+
+// The picture part of the viewer's main window: its picture state, in the window's field
+// order, and the loader that fills it. The window supplies what the loader asks of it.
+class PictureLoader {
+ public:
+  PictureLoader() = default;
+  PictureLoader(const PictureLoader&) = delete;
+  PictureLoader& operator=(const PictureLoader&) = delete;
+  virtual ~PictureLoader();  // deletes both bitmaps
+
+  // Loads the picture, fits the window when AutoResize is set, resets the scrolling and
+  // sets Doc... by whether the document exists. A failure is shown in a message box and
+  // leaves every field and menu state as it was. Returns true when the picture was loaded.
+  bool LoadFile(const std::string& path);
+
+  std::string Directory;  // of the last picture loaded, with its trailing "/"
+  std::string FileName;   // the last picture loaded
+  win::HBITMAP PictureBitmap = nullptr;
+  vanto::RunTable runTable;
+  std::uint8_t reserved2 = 0;
+  std::string text16, text8, writer, date, time;  // byte for byte as in the header
+  std::int16_t PictureWidth = 0;
+  std::int16_t PictureHeight = 0;
+  std::int16_t Magnify = 1;
+  bool AutoResize = false;
+  win::HBITMAP ThumbnailBitmap = nullptr;
+  bool ThumbnailReady = false;
+
+ protected:
+  // The message of a refusal, or nothing when the picture now is the window's.
+  std::optional<std::string> LoadPicture(const std::string& path);
+
+  virtual void FitWindow() = 0;
+  virtual void UpdateScrollRange() = 0;
+  virtual win::HWND MessageOwner() const = 0;  // 0 while the window does not exist
+  virtual win::HMENU MenuHandle() const = 0;
+};
+
+}  // namespace voxiw

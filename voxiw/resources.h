@@ -1,0 +1,34 @@
+// The viewer's resource script: menu "TESTMENU", dialogs "ABOUTBOX" and 301, icon "TITLE",
+// and the numbers of its commands and controls.
+#pragma once
+
+#include "windows/resource.h"
+
+namespace voxiw {
+
+namespace Command {
+inline constexpr int Open = 24330;
+inline constexpr int Exit = 24340;
+inline constexpr int Preferences = 101;
+inline constexpr int Picture = 102;
+inline constexpr int Doc = 103;
+inline constexpr int About = 104;
+}  // namespace Command
+
+namespace Control {
+inline constexpr int Viewer = 201;
+inline constexpr int Magnify1 = 202;
+inline constexpr int Magnify2 = 203;
+inline constexpr int Magnify4 = 204;
+inline constexpr int AutoResize = 205;
+}  // namespace Control
+
+inline constexpr const char* kMenuName = "TESTMENU";
+inline constexpr const char* kAboutBoxName = "ABOUTBOX";
+inline constexpr const char* kPreferencesName = "#301";
+inline constexpr const char* kIconName = "TITLE";
+
+// The module whose resources the viewer loads.
+win::HINSTANCE ViewerModule();
+
+}  // namespace voxiw

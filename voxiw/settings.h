@@ -1,0 +1,34 @@
+// The viewer's settings file "VOXIW.INI", section "VANTO Viewer": its keys, defaults and
+// read limits, and the validation each key gets when it is read.
+#pragma once
+
+#include <climits>
+#include <string>
+
+namespace voxiw {
+
+inline constexpr const char* kSettingsFile = "VOXIW.INI";
+inline constexpr const char* kSettingsSection = "VANTO Viewer";
+
+// Buffer sizes of the reads, terminating zero included.
+inline constexpr int kViewerBufferBytes = 79;      // at most 78 characters, as of old
+inline constexpr int kAutoResizeBufferBytes = 4;   // three characters: "Yesterday" reads "Yes"
+inline constexpr int kPathBufferBytes = PATH_MAX;  // this platform's path limit
+
+// "Viewer": the program (and its options) that opens a picture's document.
+std::string ReadViewer();
+void WriteViewer(const std::string& viewer);
+
+// "Magnify": 1, 2 or 4; anything else, a missing key included, is 1.
+int ReadMagnify();
+void WriteMagnify(int magnify);
+
+// "AutoResize": on only when its first three characters are exactly "Yes".
+bool ReadAutoResize();
+void WriteAutoResize(bool on);
+
+// "Directory": where the Open dialog starts, with its trailing "/"; empty by default.
+std::string ReadDirectory();
+void WriteDirectory(const std::string& directory);
+
+}  // namespace voxiw

@@ -1,0 +1,187 @@
+// The main window's set-up, painting, sizing and menu commands.
+#include "voxiw/viewer_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/shift_jis.h"
+#include "voxiw/preferences_dialog.h"
+#include "voxiw/resources.h"
+#include "voxiw/settings.h"
+#include "windows/dialog.h"
+#include "windows/exec.h"
+#include "windows/gdi.h"
+#include "windows/user.h"
+
+namespace voxiw {
+namespace {
+
+using win::ResponseKind;
+
+// A number right-aligned in at least four characters.
+std::string Padded(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%4d", value);
+  return text;
+}
+
+}  // namespace
+
+const win::Response<ViewerWindow> ViewerWindow::kResponses[] = {
+    {ResponseKind::Command, Command::Open, &ViewerWindow::CmFileOpen},
+    {ResponseKind::Message, win::WM_SIZE, &ViewerWindow::WMSize},
+    {ResponseKind::Command, Command::Picture, &ViewerWindow::CmPicture},
+    {ResponseKind::Command, Command::About, &ViewerWindow::CmAbout},
+    {ResponseKind::Command, Command::Doc, &ViewerWindow::CmDoc},
+    {ResponseKind::Command, Command::Preferences, &ViewerWindow::CmPreferences},
+};
+
+ViewerWindow::ViewerWindow(win::Window* parent, const char* title,
+                           const std::vector<std::string>& arguments)
+    : Window(parent, title, ViewerModule()) {
+  Attr.w = kStartWidth;
+  Attr.h = kStartHeight;
+  Attr.menu = win::LoadMenu(Module, kMenuName);
+  Attr.style &= ~win::WS_MAXIMIZEBOX;
+
+  ThumbnailReady = false;
+  scroller = std::make_unique<win::Scroller>(*this, 1, 1, 200, 200);
+  const win::HDC display = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  ThumbnailBitmap = win::CreateCompatibleBitmap(display, kThumbnailSize, kThumbnailSize);
+  win::DeleteDC(display);
+  PictureBitmap = nullptr;
+
+  // Before the window exists: the boxes have no owner and nothing is fitted.
+  if (arguments.size() == 1) LoadFile(arguments.front());
+  AutoResize = ReadAutoResize();
+  Directory = ReadDirectory();  // the settings file's, also after a picture given here
+}
+
+ViewerWindow::~ViewerWindow() { WriteDirectory(Directory); }
+
+bool ViewerWindow::Respond(win::Message& message) {
+  return win::DispatchThrough<ViewerWindow>(*this, kResponses, message);
+}
+
+void ViewerWindow::GetWindowClass(win::WindowClass& windowClass) {
+  Window::GetWindowClass(windowClass);
+  windowClass.hasIcon = false;  // the minimised window shows the thumbnail instead
+}
+
+void ViewerWindow::SetTitleFromFile() {
+  const std::size_t slash = FileName.rfind('/');
+  const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  win::SetWindowText(HWindow, win::AnsiLower(name).c_str());
+}
+
+void ViewerWindow::Paint(win::HDC dc) {
+  if (PictureBitmap == nullptr) return;
+  SetTitleFromFile();
+  const win::HDC memory = win::CreateCompatibleDC(dc);
+  win::HBITMAP previous;
+  if (win::IsIconic(HWindow)) {
+    previous = win::SelectObject(memory, ThumbnailBitmap);
+  } else {
+    previous = win::SelectObject(memory, PictureBitmap);
+    win::SetBkColor(dc, win::GetNearestColor(dc, win::RGB(0, 0, 128)));
+    win::SetTextColor(dc, win::RGB(255, 255, 255));
+  }
+  win::BitBlt(dc, 0, 0, static_cast<std::int16_t>(Magnify * PictureWidth),
+              static_cast<std::int16_t>(Magnify * PictureHeight), memory, 0, 0, win::SRCCOPY);
+  win::SelectObject(memory, previous);
+  win::DeleteDC(memory);
+}
+
+void ViewerWindow::WMSize(win::Message& message) {
+  Window::WMSize(message);
+  scroller->AutoOrg = message.wParam != win::SIZE_MINIMIZED;
+  if (message.wParam != win::SIZE_MINIMIZED) {
+    UpdateScrollRange();
+    return;
+  }
+  if (ThumbnailReady || PictureBitmap == nullptr) return;
+  MakeThumbnail(win::LoWord(message.lParam), win::HiWord(message.lParam));
+}
+
+// The whole magnified picture shrunk into the minimised client area, once per picture.
+void ViewerWindow::MakeThumbnail(int width, int height) {
+  const win::HDC windowDc = win::GetDC(HWindow);
+  const win::HDC thumbnail = win::CreateCompatibleDC(windowDc);
+  const win::HDC picture = win::CreateCompatibleDC(windowDc);
+  win::ReleaseDC(HWindow, windowDc);
+  const win::HBITMAP oldThumbnail = win::SelectObject(thumbnail, ThumbnailBitmap);
+  const win::HBITMAP oldPicture = win::SelectObject(picture, PictureBitmap);
+  const win::HCURSOR cursor = win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
+  win::StretchBlt(thumbnail, 0, 0, width, height, picture, 0, 0, Magnify * PictureWidth,
+                  Magnify * PictureHeight, win::SRCCOPY);
+  win::SetCursor(cursor);
+  win::SelectObject(thumbnail, oldThumbnail);
+  win::SelectObject(picture, oldPicture);
+  win::DeleteDC(thumbnail);
+  win::DeleteDC(picture);
+  ThumbnailReady = true;
+}
+
+void ViewerWindow::FitWindow() {
+  if (HWindow == nullptr) return;
+  const int width = Magnify * PictureWidth;
+  const int height = Magnify * PictureHeight;
+  win::MoveWindow(HWindow, Attr.x, Attr.y, width, height, win::FALSE);
+  win::RECT client;
+  win::GetClientRect(HWindow, &client);
+  // The menu and frame take the difference, so the client area becomes the picture.
+  win::MoveWindow(HWindow, Attr.x, Attr.y, 2 * width - client.right, 2 * height - client.bottom,
+                  win::TRUE);
+}
+
+void ViewerWindow::UpdateScrollRange() {
+  if (HWindow == nullptr) return;
+  win::RECT client;
+  win::GetClientRect(HWindow, &client);
+  const auto xRange = static_cast<std::int16_t>(Magnify * PictureWidth - client.right);
+  const auto yRange = static_cast<std::int16_t>(Magnify * PictureHeight - client.bottom);
+  scroller->SetRange(xRange, yRange);
+  scroller->ScrollTo(0, 0);
+  win::InvalidateRect(HWindow, nullptr, win::TRUE);
+}
+
+std::string ViewerWindow::InfoText() const {
+  // Handed on as a zero-terminated string: a zero byte ends the producer's text.
+  const std::string producer(writer.c_str());
+  return "Writer:" + pc98::ShiftJisToUtf8(producer) + "\r\nSize (" + Padded(PictureWidth) + "," +
+         Padded(PictureHeight) + ")";
+}
+
+std::vector<std::string> ViewerWindow::DocViewerCommand() const {
+  std::vector<std::string> command = win::CommandWords(ReadViewer());
+  command.push_back(DocFileName(FileName));
+  return command;
+}
+
+void ViewerWindow::CmFileOpen(win::Message&) {
+  std::string path = Directory + "*.vnt";
+  if (win::RunFileOpenDialog(HWindow, path) == win::IDOK) LoadFile(path);
+}
+
+void ViewerWindow::CmPicture(win::Message&) {
+  win::MessageBox(HWindow, InfoText().c_str(), "Info...", win::MB_OK);
+}
+
+void ViewerWindow::CmAbout(win::Message&) {
+  win::Dialog about(this, kAboutBoxName, Module);
+  about.Execute();
+}
+
+void ViewerWindow::CmDoc(win::Message&) {
+  const std::vector<std::string> command = DocViewerCommand();
+  win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
+  // An empty Viewer setting leaves only the document, which is never run as a program.
+  if (command.size() >= 2) win::WinExec(command, win::SW_SHOWNORMAL);
+}
+
+void ViewerWindow::CmPreferences(win::Message&) {
+  PreferencesDialog dialog(this);
+  dialog.Execute();
+}
+
+}  // namespace voxiw

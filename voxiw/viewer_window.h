@@ -1,0 +1,55 @@
+// The viewer's main window: menu, painting from the device bitmap at the scroll position,
+// fitting, the minimised thumbnail, and the commands of the menu.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "voxiw/picture_loader.h"
+#include "windows/framework.h"
+
+namespace voxiw {
+
+inline constexpr const char* kViewerTitle = "VANTO Loader";
+inline constexpr int kThumbnailSize = 64;
+inline constexpr int kStartWidth = 300;
+inline constexpr int kStartHeight = 200;
+
+class ViewerWindow final : public win::Window, public PictureLoader {
+ public:
+  // With exactly one argument, that picture is loaded here, before the window exists.
+  ViewerWindow(win::Window* parent, const char* title, const std::vector<std::string>& arguments);
+  ~ViewerWindow() override;  // writes "Directory" back
+
+  // Makes the client area exactly the magnified picture, keeping the top-left corner.
+  void FitWindow() override;
+  // Scroll ranges from the magnified picture and the client area; back to the origin.
+  void UpdateScrollRange() override;
+  // The title: FileName's base name and extension in lower case.
+  void SetTitleFromFile();
+
+  // The Picture command's text: producer and size.
+  std::string InfoText() const;
+  // The Doc... command's argument vector: the Viewer setting's words and the document.
+  std::vector<std::string> DocViewerCommand() const;
+
+ protected:
+  void GetWindowClass(win::WindowClass& windowClass) override;
+  void Paint(win::HDC dc) override;
+  bool Respond(win::Message& message) override;
+  win::HWND MessageOwner() const override { return HWindow; }
+  win::HMENU MenuHandle() const override { return Attr.menu; }
+
+ private:
+  void CmFileOpen(win::Message& message);
+  void WMSize(win::Message& message);
+  void CmPicture(win::Message& message);
+  void CmAbout(win::Message& message);
+  void CmDoc(win::Message& message);
+  void CmPreferences(win::Message& message);
+  void MakeThumbnail(int width, int height);
+
+  static const win::Response<ViewerWindow> kResponses[];
+};
+
+}  // namespace voxiw

@@ -43,6 +43,7 @@ TEST(ConsoleReadInteger, NumbersAndRunTimeError106) {
       {"\n\n3\n", 3, 0},        {"2 rest\n", 2, 0},    {"8", 8, 0},
       {"abc\n", 0, 106},        {"12abc\n", 0, 106},   {"-\n", 0, 106},
       {"", 0, 106},             {"\n\n", 0, 106},      {"99999999999\n", 0, 106},
+      {"-2147483648\n", INT32_MIN, 0}, {"2147483648\n", 0, 106},
   };
   for (const Case& c : cases) {
     MemoryConsole console(c.input);

@@ -3,8 +3,10 @@
 // that the first press must be released, and that the screen is left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dos/run_time.h"

@@ -2,9 +2,10 @@
 // a pipe, and the ramp read back from the machine's screen.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <array>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "machine/machine_file.h"
 #include "ramps/somba/diffused_ramp.h"

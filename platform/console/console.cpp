@@ -104,7 +104,9 @@ std::int32_t Console::ReadInteger() {
   const std::size_t digitsStart = pos;
   while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) {
     value = value * 10 + (line[pos++] - '0');
-    if (value > 0x7FFFFFFFLL) RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
+    if (value > (negative ? 0x80000000LL : 0x7FFFFFFFLL)) {
+      RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
+    }
   }
   if (pos == digitsStart) RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
   if (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') {

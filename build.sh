@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   qt6-base-dev xvfb xauth imagemagick tmux
-  desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin)
+  desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin
+  libxcb1-dev)
 
 install_missing() {  # [extra packages...]
   local missing=() package

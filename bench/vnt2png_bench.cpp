@@ -1,6 +1,6 @@
 // vnt2png converting a batch of 320 x 200 photographs with one job per core, beside the
 // reference tool converting the same pictures from PPM to PNG, one process per picture.
-// VANTO_BENCH_PICTURES sets the batch size (default 200; the README's figure is for 1000).
+// VANTO_BENCH_PICTURES sets the batch size: 100 by default, for a run of a few seconds.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagefile/image_file.h"
+#include "support/memory_source.h"
 #include "support/process.h"
 
 namespace {
@@ -21,29 +22,17 @@ const char* const kConvert = "/usr/bin/convert";
 
 int PictureCount() {
   const char* text = std::getenv("VANTO_BENCH_PICTURES");
-  const int count = text != nullptr ? std::atoi(text) : 200;
-  return count > 0 ? count : 200;
+  const int count = text != nullptr ? std::atoi(text) : 100;
+  return count > 0 ? count : 100;
 }
 
 int Cores() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-class StringSource final : public vanto::ByteSource {
- public:
-  explicit StringSource(const std::string& bytes) : bytes_(bytes) {}
-  std::uint8_t NextByte() override {
-    return position_ < bytes_.size() ? static_cast<std::uint8_t>(bytes_[position_++]) : 0;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t position_ = 0;
-};
-
 // The photograph as a binary PPM with the samples widened as vnt2png widens them.
 std::string PhotoPpm(const std::string& vnt) {
-  StringSource source(vnt);
+  vantotest::MemorySource source(vnt);
   vanto::ImageHeader header;
   vanto::ReadImageHeader(source, header);
   const std::size_t pixels = std::size_t{header.width} * header.height;

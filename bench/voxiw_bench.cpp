@@ -1,15 +1,31 @@
-// The Windows viewer's loader on the bundled 320 x 200 photograph at magnification 4
-// (1,280 x 800), beside Qt loading the same picture from a PNG and enlarging it four times.
+// The Windows viewer: its loader on the bundled 320 x 200 photograph at magnification 4
+// (1,280 x 800) beside Qt loading the same picture from a PNG and enlarging it four times;
+// a repaint after a scroll step beside a load; and, as a process under Xvfb, the time from
+// its start to the first paint of the photograph at magnification 2.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "voxiw/picture_loader.h"
+#include "voxiw/viewer_window.h"
 #include "windows/gdi.h"
+
+extern char** environ;
 
 namespace {
 
@@ -73,5 +89,180 @@ void BM_QtLoadPngAndEnlargeFour(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QtLoadPngAndEnlargeFour)->Unit(benchmark::kMillisecond);
+
+// A Qt application on the offscreen platform for the in-process window.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "voxiw_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> application;
+  if (application == nullptr) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+}
+
+// One scroll step and the repaint it causes: the uncovered strip copied from the device
+// bitmap. Compare with BM_VoxiwLoadPhotoAtTwo, which a repaint never repeats.
+void BM_VoxiwRepaintAfterScrollStep(benchmark::State& state) {
+  EnsureApplication();
+  const std::filesystem::path dir = PrepareSettings();
+  std::ofstream(dir / "VOXIW.INI") << "[VANTO Viewer]\nMagnify=2\nAutoResize=No\n";
+  voxiw::ViewerWindow window(nullptr, voxiw::kViewerTitle, {});
+  window.Create();
+  window.show();
+  if (!window.LoadFile(kPhoto)) {
+    state.SkipWithError("samples/PHOTO.VNT did not load");
+    return;
+  }
+  QApplication::processEvents();
+  int step = 1;
+  for (auto _ : state) {
+    if (window.scroller->XPos + step > window.scroller->XRange ||
+        window.scroller->XPos + step < 0) {
+      step = -step;
+    }
+    window.scroller->ScrollBy(step, 0);
+    window.Client()->repaint();
+  }
+  window.close();
+}
+BENCHMARK(BM_VoxiwRepaintAfterScrollStep)->Unit(benchmark::kMicrosecond);
+
+void BM_VoxiwLoadPhotoAtTwo(benchmark::State& state) {
+  const std::filesystem::path dir = PrepareSettings();
+  std::ofstream(dir / "VOXIW.INI") << "[VANTO Viewer]\nMagnify=2\n";
+  BenchViewer viewer;
+  for (auto _ : state) {
+    if (!viewer.LoadFile(kPhoto)) {
+      state.SkipWithError("samples/PHOTO.VNT did not load");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_VoxiwLoadPhotoAtTwo)->Unit(benchmark::kMicrosecond);
+
+// Xvfb on the first free display from :120 on, for as long as the benchmark runs.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    for (int number = 120; number < 160; ++number) {
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+      name_ = ":" + std::to_string(number);
+      std::vector<std::string> words = {"Xvfb",        name_,       "-screen", "0",
+                                        "1024x768x24", "-nolisten", "tcp"};
+      std::vector<char*> argv;
+      for (auto& word : words)
+        argv.push_back(word.data());
+      argv.push_back(nullptr);
+      if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) return;
+      for (int i = 0; i < 500 && connection_ == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        xcb_connection_t* connection = xcb_connect(name_.c_str(), nullptr);
+        if (xcb_connection_has_error(connection) == 0) {
+          connection_ = connection;
+        } else {
+          xcb_disconnect(connection);
+        }
+      }
+      return;
+    }
+  }
+  ~VirtualDisplay() {
+    if (connection_ != nullptr) xcb_disconnect(connection_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Ready() const { return connection_ != nullptr; }
+  const std::string& Name() const { return name_; }
+
+  // Whether a top-level window carries this title.
+  bool HasWindowTitled(const std::string& title) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
+    if (tree == nullptr) return false;
+    bool found = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      xcb_get_property_reply_t* name =
+          xcb_get_property_reply(connection_,
+                                 xcb_get_property(connection_, 0, children[i], XCB_ATOM_WM_NAME,
+                                                  XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                 nullptr);
+      if (name == nullptr) continue;
+      const int length = xcb_get_property_value_length(name);
+      found = std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                          static_cast<std::size_t>(length)) == title;
+      std::free(name);
+    }
+    std::free(tree);
+    return found;
+  }
+
+ private:
+  std::string name_;
+  pid_t pid_ = -1;
+  xcb_connection_t* connection_ = nullptr;
+};
+
+// From the start of the process to the title "photo.vnt", which the first paint of the
+// picture sets just before it copies the bitmap.
+void BM_VoxiwStartToFirstPaint(benchmark::State& state) {
+  VirtualDisplay display;
+  if (!display.Ready()) {
+    state.SkipWithError("Xvfb could not be started");
+    return;
+  }
+  const std::filesystem::path dir = PrepareSettings();
+  std::ofstream(dir / "VOXIW.INI") << "[VANTO Viewer]\nMagnify=2\nAutoResize=No\n";
+  const std::filesystem::path picture = dir / "photo.vnt";
+  std::filesystem::copy_file(kPhoto, picture, std::filesystem::copy_options::overwrite_existing);
+  const std::string program = std::string(VANTO_BIN_DIR) + "/voxiw";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+        std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) {
+      environment.emplace_back(*e);
+    }
+  }
+  environment.push_back("DISPLAY=" + display.Name());
+  environment.push_back("QT_QPA_PLATFORM=xcb");
+  std::vector<char*> envp;
+  for (auto& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string programArgument = program;
+  std::string pictureArgument = picture.string();
+  std::vector<char*> argv = {programArgument.data(), pictureArgument.data(), nullptr};
+
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+      state.SkipWithError("voxiw could not be started");
+      break;
+    }
+    bool painted = false;
+    while (!painted && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      painted = display.HasWindowTitled("photo.vnt");
+      if (!painted) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const auto end = std::chrono::steady_clock::now();
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (!painted) {
+      state.SkipWithError("voxiw painted nothing within 10 s");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+}
+BENCHMARK(BM_VoxiwStartToFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

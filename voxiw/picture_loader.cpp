@@ -69,9 +69,9 @@ void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const LoadedHeader
     auto* bytes = static_cast<std::uint8_t*>(win::GlobalLock(pixels));
     for (std::size_t row = 0; row < header.height; ++row) {
       std::uint8_t* pixel = bytes + row * stride;
-      for (std::size_t x = 0; x < header.width; ++x, pixel += 3) {
-        pixel[0] = pixel[1] = pixel[2] = reader.ReadSample();
-      }
+      reader.ReadSamples(pixel, header.width, 3);
+      for (std::size_t x = 0; x < header.width; ++x, pixel += 3)
+        pixel[1] = pixel[2] = pixel[0];
     }
     win::GlobalUnlock(pixels);
     return;
@@ -79,9 +79,7 @@ void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const LoadedHeader
   for (const std::size_t byte : {2, 1, 0}) {
     auto* bytes = static_cast<std::uint8_t*>(win::GlobalLock(pixels));
     for (std::size_t row = 0; row < header.height; ++row) {
-      std::uint8_t* pixel = bytes + row * stride + byte;
-      for (std::size_t x = 0; x < header.width; ++x, pixel += 3)
-        *pixel = reader.ReadSample();
+      reader.ReadSamples(bytes + row * stride + byte, header.width, 3);
     }
     win::GlobalUnlock(pixels);
   }
@@ -164,6 +162,15 @@ void PictureReader::StartSamples(const vanto::RunTable& runTable) {
   win::_llseek(file_, static_cast<win::LONG>(Offset::Samples), 0);
   bufferPosition_ = kReadBufferBytes;
   decoder_.emplace(runTable, static_cast<vanto::ByteSource&>(*this));
+}
+
+void PictureReader::ReadSamples(std::uint8_t* out, std::size_t count, std::size_t step) {
+  row_.resize(count);
+  decoder_->NextSamples(row_.data(), count);
+  for (const std::uint8_t sample : row_) {
+    *out = static_cast<std::uint8_t>(sample << 3);
+    out += step;
+  }
 }
 
 void PictureReader::Refill() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "imagefile/image_file.h"
 #include "voxiw/settings.h"
@@ -58,6 +59,9 @@ class PictureReader final : private vanto::ByteSource {
 
   // The next sample widened to 8 bits (v * 8).
   std::uint8_t ReadSample() { return static_cast<std::uint8_t>(decoder_->NextSample() << 3); }
+  // The next `count` samples, the same as `count` ReadSample calls, each stored every
+  // `step` bytes from `out`.
+  void ReadSamples(std::uint8_t* out, std::size_t count, std::size_t step);
 
  private:
   std::uint8_t NextByte() override { return ReadCodedByte(); }
@@ -68,6 +72,7 @@ class PictureReader final : private vanto::ByteSource {
   std::array<std::uint8_t, kReadBufferBytes> buffer_{};
   std::size_t bufferPosition_ = kReadBufferBytes;  // kReadBufferBytes: empty
   std::optional<vanto::SampleDecoder> decoder_;
+  std::vector<std::uint8_t> row_;  // ReadSamples' samples before they are widened
 };
 
 // The header fields of a file being loaded, kept apart until the load has succeeded.

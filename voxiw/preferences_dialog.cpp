@@ -36,8 +36,7 @@ int PreferencesDialog::GetMagnifyButtons() {
 void PreferencesDialog::SetupWindow() {
   win::SetDlgItemText(this, Control::Viewer, ReadViewer().c_str());
   SetMagnifyButtons(ReadMagnify());
-  win::SendDlgItemMessage(this, Control::AutoResize, win::BM_SETCHECK, ReadAutoResize() ? 1 : 0,
-                          0);
+  win::SendDlgItemMessage(this, Control::AutoResize, win::BM_SETCHECK, ReadAutoResize() ? 1 : 0, 0);
 }
 
 void PreferencesDialog::Ok(win::Message&) {

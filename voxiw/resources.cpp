@@ -62,7 +62,7 @@ win::DialogTemplate AboutBox() {
           119,
           49,
           {{ControlKind::Static, -1, "VANTO Loader for Windows 3.0", 4, 5, 109, 8},
-           {ControlKind::Static, -1, "by VANTO", 82, 17, 27, 8},
+           {ControlKind::Static, -1, "by VT", 82, 17, 27, 8},
            {ControlKind::DefPushButton, win::IDOK, "OK", 45, 34, 24, 14, false, true},
            {ControlKind::Icon, -1, kIconName, 8, 16, 0, 0},
            {ControlKind::Static, -1, "Ver 1.9", 4, 34, 30, 8}}};

@@ -57,7 +57,9 @@ ViewerWindow::ViewerWindow(win::Window* parent, const char* title,
   Directory = ReadDirectory();  // the settings file's, also after a picture given here
 }
 
-ViewerWindow::~ViewerWindow() { WriteDirectory(Directory); }
+ViewerWindow::~ViewerWindow() {
+  WriteDirectory(Directory);
+}
 
 bool ViewerWindow::Respond(win::Message& message) {
   return win::DispatchThrough<ViewerWindow>(*this, kResponses, message);

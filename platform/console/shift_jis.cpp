@@ -12,8 +12,16 @@ std::string ShiftJisToUtf8(std::string_view sjis) {
   for (unsigned char c : sjis) plain = plain && c < 0x80;
   if (plain) return std::string(sjis);
 
-  // One converter per thread: iconv descriptors carry state and are not shareable.
-  thread_local iconv_t converter = iconv_open("UTF-8", "CP932");
+  // One converter per thread, closed when the thread ends: iconv descriptors carry state
+  // and are not shareable.
+  struct Converter {
+    iconv_t descriptor = iconv_open("UTF-8", "CP932");
+    ~Converter() {
+      if (descriptor != reinterpret_cast<iconv_t>(-1)) iconv_close(descriptor);
+    }
+  };
+  thread_local Converter perThread;
+  const iconv_t converter = perThread.descriptor;
   std::string out;
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     for (unsigned char c : sjis) out += c < 0x80 ? static_cast<char>(c) : '?';

@@ -35,7 +35,9 @@ QRect ToPixels(const BaseUnits& units, int x, int y, int width, int height) {
   return QRect(x * units.x / 4, y * units.y / 8, width * units.x / 4, height * units.y / 8);
 }
 
-Dialog* AsDialog(HWND dialog) { return dynamic_cast<Dialog*>(dialog); }
+Dialog* AsDialog(HWND dialog) {
+  return dynamic_cast<Dialog*>(dialog);
+}
 
 QAbstractButton* Button(HWND dialog, int id) {
   return qobject_cast<QAbstractButton*>(GetDlgItem(dialog, id));
@@ -54,8 +56,8 @@ QImage LoadIconImage(HINSTANCE module, const char* name) {
     const std::string& row = icon.rows[static_cast<std::size_t>(y)];
     for (int x = 0; x < size && x < static_cast<int>(row.size()); ++x) {
       const char letter = row[static_cast<std::size_t>(x)];
-      const std::size_t index = static_cast<std::size_t>(
-          letter >= 'A' ? letter - 'A' + 10 : letter - '0');
+      const std::size_t index =
+          static_cast<std::size_t>(letter >= 'A' ? letter - 'A' + 10 : letter - '0');
       const COLORREF colour = index < icon.palette.size() ? icon.palette[index] : 0;
       image.setPixel(x, y, qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     }
@@ -135,7 +137,8 @@ Dialog::Dialog(Window* parent, const char* resourceName, HINSTANCE module) : QDi
     if (control.id != -1) controls_[control.id] = widget;
   }
   // A group box frames the controls before it; it must not cover them.
-  for (QWidget* box : groupBoxes) box->lower();
+  for (QWidget* box : groupBoxes)
+    box->lower();
 }
 
 int Dialog::Execute() {
@@ -156,7 +159,9 @@ void Dialog::SendCommand(UINT id) {
   if (!Respond(message)) DefaultResponse(message);
 }
 
-bool Dialog::Respond(Message&) { return false; }
+bool Dialog::Respond(Message&) {
+  return false;
+}
 
 void Dialog::DefaultResponse(Message& message) {
   if (message.message != WM_COMMAND) return;
@@ -164,7 +169,9 @@ void Dialog::DefaultResponse(Message& message) {
   if (message.wParam == static_cast<UINT>(IDCANCEL)) EndDialog(IDCANCEL);
 }
 
-void Dialog::reject() { SendCommand(IDCANCEL); }
+void Dialog::reject() {
+  SendCommand(IDCANCEL);
+}
 
 HWND GetDlgItem(HWND dialog, int id) {
   Dialog* owner = AsDialog(dialog);
@@ -229,8 +236,10 @@ LONG SendDlgItemMessage(HWND dialog, int id, UINT message, UINT wParam, LONG) {
 
 int RunFileOpenDialog(HWND owner, std::string& path) {
   const std::size_t slash = path.rfind('/');
-  QString directory = QString::fromStdString(slash == std::string::npos ? "" : path.substr(0, slash + 1));
-  const QString pattern = QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
+  QString directory =
+      QString::fromStdString(slash == std::string::npos ? "" : path.substr(0, slash + 1));
+  const QString pattern =
+      QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
   if (directory.isEmpty() || !QFileInfo(directory).isDir()) directory = QDir::currentPath();
 
   QFileDialog dialog(owner, QStringLiteral("Open"), directory);

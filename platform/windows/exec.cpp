@@ -49,7 +49,26 @@ std::string Unescape(const std::string& value) {
       continue;
     }
     const char next = value[++i];
-    out += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    switch (next) {
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:  // for the Exec line's own quoting
+        out += '\\';
+        out += next;
+    }
   }
   return out;
 }
@@ -114,7 +133,8 @@ std::vector<std::string> MimeAppsLists() {
   std::vector<std::string> desktops;
   for (const std::string& name : SplitAt(Environment("XDG_CURRENT_DESKTOP", ""), ':')) {
     std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     desktops.push_back(lower);
   }
   std::vector<std::string> configDirs = {Environment("XDG_CONFIG_HOME", home + "/.config")};
@@ -123,7 +143,8 @@ std::vector<std::string> MimeAppsLists() {
   }
   std::vector<std::string> lists;
   for (const std::string& dir : configDirs) {
-    for (const std::string& desktop : desktops) lists.push_back(dir + "/" + desktop + "-mimeapps.list");
+    for (const std::string& desktop : desktops)
+      lists.push_back(dir + "/" + desktop + "-mimeapps.list");
     lists.push_back(dir + "/mimeapps.list");
   }
   for (const std::string& dir : DataDirs()) {
@@ -162,7 +183,8 @@ std::vector<std::string> CommandWords(const std::string& text) {
 }
 
 std::vector<std::string> ExecLineArguments(const std::string& exec, const std::string& document) {
-  const std::string url = QUrl::fromLocalFile(QString::fromStdString(document)).toString().toStdString();
+  const std::string url =
+      QUrl::fromLocalFile(QString::fromStdString(document)).toString().toStdString();
   std::vector<std::string> arguments;
   bool placed = false;
   for (const std::string& word : ExecWords(Unescape(exec))) {
@@ -220,7 +242,8 @@ UINT WinExec(const std::vector<std::string>& arguments, int) {
   }
   if (program.empty()) return kNotFound;
   QStringList rest;
-  for (std::size_t i = 1; i < command.size(); ++i) rest << QString::fromStdString(command[i]);
+  for (std::size_t i = 1; i < command.size(); ++i)
+    rest << QString::fromStdString(command[i]);
   return QProcess::startDetached(QString::fromStdString(program), rest) ? kStarted : kNotFound;
 }
 

@@ -8,11 +8,28 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "windows/user.h"
 
 namespace win {
+namespace {
+
+// A termination signal becomes a close of the main window, as the end of a session closed
+// the windows of old, so that the window's destructor saves what it saves.
+int gSignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t ignored = write(gSignalPipe[1], &byte, 1);
+}
+
+}  // namespace
 
 // The client area: paints through the window's Paint and passes the left button on.
 class Window::ClientArea final : public QWidget {
@@ -76,7 +93,9 @@ void Scroller::BeginView(HDC dc) {
   if (AutoOrg) SetViewportOrg(dc, -XPos * XUnit, -YPos * YUnit);
 }
 
-void Scroller::EndView(HDC dc) { SetViewportOrg(dc, 0, 0); }
+void Scroller::EndView(HDC dc) {
+  SetViewportOrg(dc, 0, 0);
+}
 
 void Scroller::AutoScroll(QPoint pointer) {
   const auto step = [](int position, int size, int page) {
@@ -106,7 +125,9 @@ Window::~Window() {
   if (Attr.menu != nullptr) DestroyMenu(Attr.menu);  // its bar goes with the widget
 }
 
-QMenuBar* Window::MenuBar() const { return Attr.menu != nullptr ? Attr.menu->bar : nullptr; }
+QMenuBar* Window::MenuBar() const {
+  return Attr.menu != nullptr ? Attr.menu->bar : nullptr;
+}
 
 void Window::Create() {
   WindowClass windowClass;
@@ -144,11 +165,15 @@ void Window::Dispatch(Message& message) {
   if (!Respond(message)) DefaultResponse(message);
 }
 
-void Window::CloseWindow() { close(); }
+void Window::CloseWindow() {
+  close();
+}
 
 void Window::GetWindowClass(WindowClass&) {}
 void Window::Paint(HDC) {}
-bool Window::Respond(Message&) { return false; }
+bool Window::Respond(Message&) {
+  return false;
+}
 
 void Window::DefaultResponse(Message& message) {
   switch (message.message) {
@@ -261,7 +286,9 @@ BOOL SetWindowText(HWND window, const char* text) {
   return TRUE;
 }
 
-BOOL IsIconic(HWND window) { return window != nullptr && window->isMinimized() ? TRUE : FALSE; }
+BOOL IsIconic(HWND window) {
+  return window != nullptr && window->isMinimized() ? TRUE : FALSE;
+}
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
   if (window == nullptr) return FALSE;
@@ -295,20 +322,42 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
   return TRUE;
 }
 
-HDC GetDC(HWND) { return CreateDC("DISPLAY", nullptr, nullptr, nullptr); }
-int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
+HDC GetDC(HWND) {
+  return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+}
+int ReleaseDC(HWND, HDC dc) {
+  return DeleteDC(dc);
+}
 
 Application::Application(const char* name, int& argc, char** argv) : Name(name) {
   if (QCoreApplication::instance() == nullptr) qt_ = std::make_unique<QApplication>(argc, argv);
-  for (int i = 1; i < argc; ++i) Arguments.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i)
+    Arguments.emplace_back(argv[i]);
 }
 
-Application::~Application() { MainWindow.reset(); }
+Application::~Application() {
+  MainWindow.reset();
+}
 
 int Application::Run() {
   InitMainWindow();
   if (MainWindow == nullptr) return 1;
   MainWindow->Create();
+  std::unique_ptr<QSocketNotifier> signalNotifier;
+  if (gSignalPipe[0] >= 0 || pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    signalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [this] {
+      char byte;
+      while (read(gSignalPipe[0], &byte, 1) > 0) {
+      }
+      if (MainWindow != nullptr) MainWindow->CloseWindow();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+      sigaction(signal, &action, nullptr);
+  }
   MainWindow->show();
   const int code = QApplication::exec();
   MainWindow.reset();

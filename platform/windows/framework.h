@@ -47,7 +47,9 @@ constexpr LONG MakeLong(int low, int high) {
   return static_cast<LONG>((static_cast<DWORD>(high) & 0xFFFF) << 16 |
                            (static_cast<DWORD>(low) & 0xFFFF));
 }
-constexpr int LoWord(LONG value) { return static_cast<int>(static_cast<DWORD>(value) & 0xFFFF); }
+constexpr int LoWord(LONG value) {
+  return static_cast<int>(static_cast<DWORD>(value) & 0xFFFF);
+}
 constexpr int HiWord(LONG value) {
   return static_cast<int>(static_cast<DWORD>(value) >> 16 & 0xFFFF);
 }
@@ -67,8 +69,9 @@ template <class T>
 bool DispatchThrough(T& object, std::span<const Response<T>> table, Message& message) {
   const bool command = message.message == WM_COMMAND;
   for (const Response<T>& row : table) {
-    const bool matches = command ? row.kind == ResponseKind::Command && row.number == message.wParam
-                                 : row.kind == ResponseKind::Message && row.number == message.message;
+    const bool matches = command
+                             ? row.kind == ResponseKind::Command && row.number == message.wParam
+                             : row.kind == ResponseKind::Message && row.number == message.message;
     if (matches) {
       (object.*row.handler)(message);
       return true;
@@ -87,8 +90,8 @@ class Scroller {
   void SetRange(int xRange, int yRange);  // a negative range keeps the position at 0
   void ScrollTo(int x, int y);            // moves the window contents (ScrollWindow)
   void ScrollBy(int dx, int dy) { ScrollTo(XPos + dx, YPos + dy); }
-  void SetPageSize();                      // pages from the client area
-  void BeginView(HDC dc);                  // moves the viewport origin to minus the position
+  void SetPageSize();      // pages from the client area
+  void BeginView(HDC dc);  // moves the viewport origin to minus the position
   void EndView(HDC dc);
   // One step of drag-scrolling with the pointer at `pointer` in client coordinates: d
   // pixels beyond an edge scroll by d div 10, at least 1 and at most a page, per axis.

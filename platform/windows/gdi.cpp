@@ -149,14 +149,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSour
     // and the region being painted.
     QRect target(x, y, width, height);
     target &= QRect(QPoint(x - xSource, y - ySource), from.size());
-    target &= QRect(QPoint(0, 0), QSize(dest->painter->device()->width(),
-                                         dest->painter->device()->height()));
+    target &= QRect(QPoint(0, 0),
+                    QSize(dest->painter->device()->width(), dest->painter->device()->height()));
     if (const QRegion exposed = dest->painter->paintEngine()->systemClip(); !exposed.isEmpty()) {
       target &= dest->painter->deviceTransform().inverted().mapRect(exposed.boundingRect());
     }
     if (!target.isEmpty()) {
-      dest->painter->drawImage(target.topLeft(), from,
-                               target.translated(xSource - x, ySource - y));
+      dest->painter->drawImage(target.topLeft(), from, target.translated(xSource - x, ySource - y));
     }
     dest->drawn = true;
     return TRUE;

@@ -243,6 +243,44 @@ TEST_F(LoaderTest, RunsCrossRowAndPlaneEnds) {
   });
 }
 
+TEST_F(LoaderTest, CodeBytesBeyondTheFirstReadBufferDecode) {
+  // Hardly a run in it: about 60,000 code bytes, seven fillings of the 8,192-byte buffer.
+  const auto noisy = [](int x, int y) {
+    return std::array<int, 3>{(x * 7 + y * 13) % 32, (x * 11 + y * 3) % 32, (x + y * 17) % 32};
+  };
+  const std::string bytes = EncodeVnt(MakePicture(200, 100, noisy));
+  ASSERT_GT(bytes.size(), 7 * voxiw::kReadBufferBytes);
+  const auto path = Write("noisy.vnt", bytes);
+  TestViewer viewer;
+  ASSERT_TRUE(viewer.LoadFile(path.string()));
+  ExpectDeviceBitmap(viewer.PictureBitmap, 1, 200, 100, noisy);
+}
+
+TEST_F(LoaderTest, ReadSampleAndReadSamplesGiveOneSequence) {
+  const std::string bytes = EncodeVnt(MakePicture(37, 11, Gradient));
+  const auto path = Write("seq.vnt", bytes);
+  const win::HFILE one = win::_lopen(path.c_str(), win::OF_READ);
+  const win::HFILE many = win::_lopen(path.c_str(), win::OF_READ);
+  voxiw::PictureReader single(one);
+  voxiw::PictureReader rows(many);
+  vanto::RunTable table{{0, 1, 2, 3, 5, 9, 17, 255}};
+  single.StartSamples(table);
+  rows.StartSamples(table);
+  std::vector<std::uint8_t> expected, got(37 * 11 * 3 + 5);
+  for (std::size_t i = 0; i < got.size(); ++i)
+    expected.push_back(single.ReadSample());
+  std::size_t at = 0;
+  for (const std::size_t count :
+       {std::size_t{1}, std::size_t{36}, std::size_t{300}, got.size() - 337}) {
+    rows.ReadSamples(got.data() + at, count, 1);
+    at += count;
+  }
+  EXPECT_EQ(got, expected);  // five samples past the end: 0
+  EXPECT_EQ(expected.back(), 0);
+  win::_lclose(one);
+  win::_lclose(many);
+}
+
 TEST_F(LoaderTest, MagnifyOtherThanOneTwoOrFourLoadsAtOne) {
   const auto path = Write("p.vnt", EncodeVnt(MakePicture(7, 5, Gradient)));
   for (const char* value : {"", "3", "0", "abc"}) {

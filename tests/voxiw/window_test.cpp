@@ -36,7 +36,9 @@ using vantotest::VntPicture;
 using voxiw::ViewerWindow;
 
 // Red x, green y, blue x + y, each mod 32: every pixel tells where it came from.
-std::array<int, 3> Gradient(int x, int y) { return {x % 32, y % 32, (x + y) % 32}; }
+std::array<int, 3> Gradient(int x, int y) {
+  return {x % 32, y % 32, (x + y) % 32};
+}
 
 VntPicture GradientPicture(int width, int height) {
   VntPicture picture = vantotest::FilledPicture(static_cast<std::uint16_t>(width),
@@ -152,14 +154,22 @@ TEST_F(WindowTest, StartsEmptyWithItsMenuAndSize) {
   for (QAction* popup : bar->actions()) {
     shown.push_back("[" + popup->text().toStdString() + "]");
     for (QAction* item : popup->menu()->actions()) {
-      shown.push_back(item->isSeparator() ? "-"
-                                          : item->text().toStdString() +
-                                                (item->isEnabled() ? "" : " (grayed)"));
+      shown.push_back(item->isSeparator()
+                          ? "-"
+                          : item->text().toStdString() + (item->isEnabled() ? "" : " (grayed)"));
     }
   }
-  const std::vector<std::string> expected = {
-      "[&File]", "&Open...", "-", "&Preferences...", "-", "E&xit", "[&Info]", "&Picture (grayed)",
-      "&Doc... (grayed)", "[&Help]", "About..."};
+  const std::vector<std::string> expected = {"[&File]",
+                                             "&Open...",
+                                             "-",
+                                             "&Preferences...",
+                                             "-",
+                                             "E&xit",
+                                             "[&Info]",
+                                             "&Picture (grayed)",
+                                             "&Doc... (grayed)",
+                                             "[&Help]",
+                                             "About..."};
   EXPECT_EQ(shown, expected);
 
   // Nothing but the window colour.
@@ -268,21 +278,23 @@ TEST_F(WindowTest, AutoScrollStepsAreATenthOfTheDistanceBeyondAnEdge) {
     int dx, dy;  // from the origin, or from (100, 100) when negative
   };
   const Case cases[] = {
-      {{w / 2, h / 2}, 0, 0},      // inside: nothing
-      {{w, h}, 0, 0},              // on the far edges: not beyond them
-      {{w + 5, h / 2}, 1, 0},      // 5 div 10 is 0: at least 1
-      {{w + 35, h / 2}, 3, 0},     // 35 div 10
-      {{w / 2, h + 99}, 0, 9},     // downwards
-      {{w + 20, h + 40}, 2, 4},    // both axes at once
-      {{w + 100000, h / 2}, w, 0}, // at most a page
-      {{-25, -7}, -2, -1},         // towards the top left
+      {{w / 2, h / 2}, 0, 0},       // inside: nothing
+      {{w, h}, 0, 0},               // on the far edges: not beyond them
+      {{w + 5, h / 2}, 1, 0},       // 5 div 10 is 0: at least 1
+      {{w + 35, h / 2}, 3, 0},      // 35 div 10
+      {{w / 2, h + 99}, 0, 9},      // downwards
+      {{w + 20, h + 40}, 2, 4},     // both axes at once
+      {{w + 100000, h / 2}, w, 0},  // at most a page
+      {{-25, -7}, -2, -1},          // towards the top left
   };
   for (const Case& c : cases) {
     const bool fromMiddle = c.dx < 0 || c.dy < 0;
     scroller.ScrollTo(fromMiddle ? 100 : 0, fromMiddle ? 100 : 0);
     scroller.AutoScroll(c.pointer);
-    EXPECT_EQ(scroller.XPos, (fromMiddle ? 100 : 0) + c.dx) << c.pointer.x() << "," << c.pointer.y();
-    EXPECT_EQ(scroller.YPos, (fromMiddle ? 100 : 0) + c.dy) << c.pointer.x() << "," << c.pointer.y();
+    EXPECT_EQ(scroller.XPos, (fromMiddle ? 100 : 0) + c.dx)
+        << c.pointer.x() << "," << c.pointer.y();
+    EXPECT_EQ(scroller.YPos, (fromMiddle ? 100 : 0) + c.dy)
+        << c.pointer.x() << "," << c.pointer.y();
   }
   // Never beyond the range.
   scroller.ScrollTo(100000, -5);
@@ -331,7 +343,8 @@ TEST_F(WindowTest, MinimisedTheThumbnailIsTheIconMadeOncePerPicture) {
   ASSERT_TRUE(window.ThumbnailReady);
   // 256 x 128 shrunk into 64 x 64: thumbnail pixel (x, y) is picture pixel (2x, y).
   const QImage thumbnail = win::BitmapImage(window.ThumbnailBitmap);
-  const QImage icon = window.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage icon =
+      window.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(icon.size(), QSize(64, 64));
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
@@ -383,16 +396,16 @@ TEST_F(WindowTest, OpenStartsInTheDirectoryAndKeepsTheLetterCase) {
     EXPECT_EQ(dialog->directory().absolutePath().toStdString() + "/", directory);
     auto* view = dialog->findChild<QListView*>("listView");
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000));
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-      listed.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
+      listed.push_back(
+          view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
     }
     // As a user types the name and presses Open.
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
     name->setText("Mixed Case.VNT");
-    for (const QString& f : dialog->selectedFiles()) fprintf(stderr, "SEL %s\n", qPrintable(f));
     static_cast<QDialog*>(dialog)->accept();  // as the Open button does
   });
   MenuItem(voxiw::Command::Open)->trigger();

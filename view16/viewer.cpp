@@ -1,6 +1,8 @@
 // view16's sequence: graphics on, memory, file name, header, decoding, colours, drawing.
 #include "view16/viewer.h"
 
+#include <memory>
+
 #include "dos/dos_file.h"
 #include "dos/pause.h"
 #include "dos/run_time.h"
@@ -38,6 +40,18 @@ void SelectPages(vanto::PlaneScreen& screen) {
 std::string WithDefaultExtension(std::string name) {
   if (name.find('.') == std::string::npos) name += ".vnt";
   return name;
+}
+
+void ShowDecodedPicture(const vanto::SamplePlanes& planes, std::uint16_t width,
+                        std::uint16_t height, vanto::PlaneScreen& screen, pc98::Console& console) {
+  // Large tables: kept off the stack.
+  const auto colours = std::make_unique<ClusteredPalette>();
+  ClusterPalette(planes, width, height, screen, console, *colours);
+  console.WriteLine("Drawing...");
+  const auto scaleX = static_cast<std::int16_t>(pc98::kScreenWidth / width);
+  const auto scaleY = static_cast<std::int16_t>(pc98::kScreenHeight / height);
+  const auto renderer = std::make_unique<PictureRenderer>(planes, width, height, *colours, screen);
+  renderer->RenderPicture(scaleX, scaleY);
 }
 
 int RunViewer(pc98::DosMachine& machine) {
@@ -88,20 +102,12 @@ int RunViewer(pc98::DosMachine& machine) {
                       " cannot be shown: at most 640 x 400 and 64000 pixels");
     return 1;
   }
-  const std::int16_t scaleX = static_cast<std::int16_t>(pc98::kScreenWidth / header.width);
-  const std::int16_t scaleY = static_cast<std::int16_t>(pc98::kScreenHeight / header.height);
-
   vanto::ShowHeaderReport(header, console);
 
   vanto::SampleDecoder decoder(header.runTable, reader);
   vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
 
-  ClusteredPalette colours;
-  ClusterPalette(planes, header.width, header.height, screen, console, colours);
-
-  console.WriteLine("Drawing...");
-  PictureRenderer renderer(planes, header.width, header.height, colours, screen);
-  renderer.RenderPicture(scaleX, scaleY);
+  ShowDecodedPicture(planes, header.width, header.height, screen, console);
 
   machine.memory.Release(block.segment);
   return 0;

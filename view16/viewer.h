@@ -5,6 +5,8 @@
 #include <string>
 
 #include "dos/dos_machine.h"
+#include "imagefile/image_file.h"
+#include "planescreen/plane_screen.h"
 
 namespace view16 {
 
@@ -12,6 +14,12 @@ inline constexpr std::uint16_t kPlaneBlockParagraphs = 12000;  // three planes o
 
 // The file name as the viewer opens it: ".vnt" appended when the name has no dot anywhere.
 std::string WithDefaultExtension(std::string name);
+
+// The steps after decoding: the 16 colours chosen and loaded, "Drawing...", and the
+// picture drawn over the whole screen on the drawing page, which must be cleared. The
+// picture must fit the screen (1..640 x 1..400, at most 64,000 pixels).
+void ShowDecodedPicture(const vanto::SamplePlanes& planes, std::uint16_t width,
+                        std::uint16_t height, vanto::PlaneScreen& screen, pc98::Console& console);
 
 // The viewer's top-level sequence; returns the exit code.
 int RunViewer(pc98::DosMachine& machine);

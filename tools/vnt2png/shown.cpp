@@ -11,8 +11,7 @@
 #include "machine/graphics_board.h"
 #include "machine/machine_state.h"
 #include "planescreen/plane_screen.h"
-#include "view16/cluster.h"
-#include "view16/render.h"
+#include "view16/viewer.h"
 
 namespace vnt2png {
 namespace {
@@ -61,14 +60,7 @@ void RenderAsShown(const Picture& picture, ShownScreen& shown) {
   NullOutput nowhere;
   if (nowhere.File() == nullptr) throw std::bad_alloc();
   pc98::Console console(nullptr, nowhere.File());
-  const auto colours = std::make_unique<view16::ClusteredPalette>();
-  view16::ClusterPalette(planes, picture.width, picture.height, screen, console, *colours);
-
-  const auto scaleX = static_cast<std::int16_t>(pc98::kScreenWidth / picture.width);
-  const auto scaleY = static_cast<std::int16_t>(pc98::kScreenHeight / picture.height);
-  const auto renderer = std::make_unique<view16::PictureRenderer>(planes, picture.width,
-                                                                  picture.height, *colours, screen);
-  renderer->RenderPicture(scaleX, scaleY);
+  view16::ShowDecodedPicture(planes, picture.width, picture.height, screen, console);
 
   shown.frame = pc98::ReadDisplayFrame(*state);
   shown.palette = pc98::PaletteToRgb8(state->palette);

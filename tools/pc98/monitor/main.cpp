@@ -109,9 +109,10 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 #if defined(__SANITIZE_ADDRESS__)
 // Leak checking in sanitizer builds: libdbus, which Qt loads to reach the desktop's services,
-// keeps some of its allocations until the process ends.
+// and libfontconfig, which Qt uses for the strip's numbers, keep some of their allocations
+// until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
+  return "leak:libdbus-1.so\nleak:libfontconfig.so.1\n";
 }
 #endif
 

@@ -786,11 +786,20 @@ TEST(Vnt2pngInstall, CmakeInstallIntoAPrefix) {
   const ProcessResult install = sandbox.Run(
       VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  // The seven programs, the machine tool, the command interpreter with the viewer names it
+  // starts, and the batch converter, each with its manual page.
+  for (const char* program : {"view16", "prnout", "vntmenu", "somba", "dithramp", "fillramp",
+                              "pc98", "pc98-command", "voxim16", "voximv3", "vnt2png"}) {
+    EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
+    EXPECT_TRUE(fs::exists(prefix / "share/man/man1" / (std::string(program) + ".1"))) << program;
+  }
+  if (fs::exists(vantotest::ProgramPath("voxiw"))) {
+    EXPECT_TRUE(fs::exists(prefix / "bin/voxiw"));
+    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/voxiw.1"));
+  }
   for (const char* file :
-       {"bin/vnt2png", "bin/view16", "bin/pc98", "share/man/man1/vnt2png.1",
-        "share/man/man1/view16.1", "share/man/man1/pc98.1", "share/applications/voxiw.desktop",
-        "share/applications/pc98-monitor.desktop", "share/mime/packages/vanto.xml",
-        "share/thumbnailers/vnt2png.thumbnailer"}) {
+       {"share/applications/voxiw.desktop", "share/applications/pc98-monitor.desktop",
+        "share/mime/packages/vanto.xml", "share/thumbnailers/vnt2png.thumbnailer"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
   if (fs::exists(vantotest::ProgramPath("pc98-monitor"))) {
@@ -800,6 +809,13 @@ TEST(Vnt2pngInstall, CmakeInstallIntoAPrefix) {
   const ProcessResult run = sandbox.Run((prefix / "bin/vnt2png").string(), {"PIC.VNT"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::exists(sandbox.Dir() / "PIC.png"));
+  // The installed programs find each other: the interpreter starts the viewer name, which
+  // starts view16, all from the prefix.
+  sandbox.UnsetEnv("COMSPEC");
+  const ProcessResult shown = sandbox.Run((prefix / "bin/pc98-command").string(),
+                                          {"/C", "VOXIM16.EXE", "PIC.VNT"}, "\n");
+  EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+  EXPECT_NE(shown.out.find("Drawing..."), std::string::npos) << shown.out;
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# What the build needs; the tests need more (a virtual X server and screenshots for the
+# monitor and the Windows viewer, a terminal multiplexer for the menu's raw keys, the
+# checkers of the desktop files and manual pages, the reference tool of the benchmarks).
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  qt6-base-dev xvfb xauth imagemagick tmux
-  desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin
-  libxcb1-dev)
+  qt6-base-dev libxcb1-dev)
+test_packages=(xvfb xauth imagemagick tmux desktop-file-utils libxml2-utils shared-mime-info
+  libglib2.0-bin groff-base)
 
 install_missing() {  # [extra packages...]
   local missing=() package
@@ -43,7 +46,7 @@ case "${1:-}" in
     build/bin/pc98 shot build/photo.png
     ;;
   test)
-    install_missing
+    install_missing "${test_packages[@]}"
     build default
     ctest --preset default -j "$(nproc)"
     build asan

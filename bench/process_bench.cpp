@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "support/process.h"
@@ -43,28 +45,34 @@ void WritePhotoPng(const vantotest::Sandbox& sandbox) {
                           nullptr);
 }
 
-void BM_View16Process(benchmark::State& state) {
-  vantotest::Sandbox sandbox;
-  const std::string photo = vantotest::SourcePath("samples/PHOTO.VNT").string();
-  for (auto _ : state) {
-    const vantotest::ProcessResult run = sandbox.Run("view16", {photo});
-    if (run.exitCode != 0) state.SkipWithError("view16 failed");
-  }
-}
-BENCHMARK(BM_View16Process)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ConvertFloydSteinberg16(benchmark::State& state) {
-  if (!std::filesystem::exists(kConvert)) {
-    state.SkipWithError("no /usr/bin/convert (Debian package imagemagick)");
+// Runs `program ARGS` in a sandbox for every iteration; the photograph is there as
+// sample.png for the reference tool. A program that is missing or fails ends the benchmark.
+void RunEachIteration(benchmark::State& state, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& input = "",
+                      const std::map<std::string, std::string>& env = {}) {
+  if (program.find('/') != std::string::npos && !std::filesystem::exists(program)) {
+    state.SkipWithError((program + " is missing").c_str());
     return;
   }
   vantotest::Sandbox sandbox;
+  for (const auto& [name, value] : env) sandbox.SetEnv(name, value);
   WritePhotoPng(sandbox);
   for (auto _ : state) {
-    const vantotest::ProcessResult run = sandbox.Run(
-        kConvert, {"sample.png", "-dither", "FloydSteinberg", "-colors", "16", "out.png"});
-    if (run.exitCode != 0) state.SkipWithError("convert failed");
+    if (sandbox.Run(program, args, input).exitCode != 0) {
+      state.SkipWithError((program + " failed").c_str());
+      break;
+    }
   }
+}
+
+std::string Photo() { return vantotest::SourcePath("samples/PHOTO.VNT").string(); }
+
+void BM_View16Process(benchmark::State& state) { RunEachIteration(state, "view16", {Photo()}); }
+BENCHMARK(BM_View16Process)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertFloydSteinberg16(benchmark::State& state) {
+  RunEachIteration(state, kConvert,
+                   {"sample.png", "-dither", "FloydSteinberg", "-colors", "16", "out.png"});
 }
 BENCHMARK(BM_ConvertFloydSteinberg16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -72,28 +80,13 @@ BENCHMARK(BM_ConvertFloydSteinberg16)->Unit(benchmark::kMillisecond)->UseRealTim
 // the reference tool making the same 1280 x 1200 raster: 4 x 6 enlargement, 8 x 8 ordered
 // dither.
 void BM_PrnoutProcess(benchmark::State& state) {
-  vantotest::Sandbox sandbox;
-  sandbox.SetEnv("VANTO_PRINTER", (sandbox.Dir() / "page.prn").string());
-  const std::string photo = vantotest::SourcePath("samples/PHOTO.VNT").string();
-  for (auto _ : state) {
-    const vantotest::ProcessResult run = sandbox.Run("prnout", {photo}, "\n");
-    if (run.exitCode != 0) state.SkipWithError("prnout failed");
-  }
+  RunEachIteration(state, "prnout", {Photo()}, "\n", {{"VANTO_PRINTER", "page.prn"}});
 }
 BENCHMARK(BM_PrnoutProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertOrderedDither(benchmark::State& state) {
-  if (!std::filesystem::exists(kConvert)) {
-    state.SkipWithError("no /usr/bin/convert (Debian package imagemagick)");
-    return;
-  }
-  vantotest::Sandbox sandbox;
-  WritePhotoPng(sandbox);
-  for (auto _ : state) {
-    const vantotest::ProcessResult run = sandbox.Run(
-        kConvert, {"sample.png", "-scale", "400%x600%", "-ordered-dither", "o8x8", "out.pbm"});
-    if (run.exitCode != 0) state.SkipWithError("convert failed");
-  }
+  RunEachIteration(state, kConvert,
+                   {"sample.png", "-scale", "400%x600%", "-ordered-dither", "o8x8", "out.pbm"});
 }
 BENCHMARK(BM_ConvertOrderedDither)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -49,7 +49,13 @@ Console& Console::Standard() {
 }
 
 void Console::Write(std::string_view utf8) {
-  if (!utf8.empty()) std::fwrite(utf8.data(), 1, utf8.size(), output_);
+  if (utf8.empty()) return;
+  std::fwrite(utf8.data(), 1, utf8.size(), output_);
+  atLineStart_ = utf8.back() == '\n';
+}
+
+void Console::EnsureLineStart() {
+  if (!atLineStart_) Write("\n");
 }
 
 void Console::WriteShiftJis(std::string_view sjis) {
@@ -155,6 +161,7 @@ void Console::ClearScreen() {
   if (!terminal_) return;
   if (windowLeft_ == 1 && windowTop_ == 1 && windowRight_ == 80 && windowBottom_ == 25) {
     Write("\x1b[2J\x1b[H");
+    atLineStart_ = true;
     return;
   }
   const std::string blank(static_cast<std::size_t>(windowRight_ - windowLeft_ + 1), ' ');
@@ -177,6 +184,7 @@ void Console::GotoXY(int column, int row) {
   if (!terminal_) return;
   Write("\x1b[" + std::to_string(windowTop_ + row - 1) + ";" +
         std::to_string(windowLeft_ + column - 1) + "H");
+  atLineStart_ = column == 1;
 }
 
 void Console::SetReverse(bool on) {

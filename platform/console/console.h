@@ -38,6 +38,8 @@ class Console {
   void WriteChar(char c) { Write(std::string_view(&c, 1)); }
   // Writes `utf8` and ends the line.
   void WriteLine(std::string_view utf8 = {});
+  // Ends the line unless the cursor stands at the start of one.
+  void EnsureLineStart();
 
   // One line of input without its line end, at most 255 characters (the rest of a longer
   // line is dropped). At the end of input: what was read so far, usually empty.
@@ -68,6 +70,7 @@ class Console {
   std::FILE* output_;
   bool terminal_;
   bool inputTerminal_;
+  bool atLineStart_ = true;
   int windowLeft_ = 1, windowTop_ = 1, windowRight_ = 80, windowBottom_ = 25;
 };
 

@@ -36,6 +36,8 @@ int RunDosProgram(Console& console, const std::function<int()>& body) {
   } catch (const ProgramExit& exit) {
     code = exit.Code();
   } catch (const RuntimeError& error) {
+    // On a line of its own, not after a prompt or a row of progress letters.
+    console.EnsureLineStart();
     console.Write("Runtime error ");
     console.WriteNumber(error.Code());
     console.Write(" at ");

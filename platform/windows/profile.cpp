@@ -40,6 +40,10 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::vector<Line> ReadLines(const std::string& path) {
   std::vector<Line> lines;
+  // Only a regular file holds settings: anything else (a FIFO nobody writes to would block
+  // the viewer at start) reads as an empty file, so every setting takes its default.
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return lines;
   std::ifstream in(path, std::ios::binary);
   if (!in) return lines;
   std::stringstream whole;
@@ -212,7 +216,11 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::vector<Line> lines = ReadLines(path);
   // New lines end as the file's first line does.
   const std::string ending = !lines.empty() && lines.front().ending == "\r\n" ? "\r\n" : "\n";
-  if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = ending;
+  // A last line without a line feed (none, or a carriage return alone) would run into a line
+  // added after it.
+  if (!lines.empty() && lines.back().ending.find('\n') == std::string::npos) {
+    lines.back().ending = ending;
+  }
 
   const auto span = FindSection(lines, sectionName);
   if (!span) {

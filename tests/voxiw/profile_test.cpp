@@ -2,7 +2,10 @@
 // buffer-size cut, numbers, and writes that keep every other line of the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "voxiw/settings.h"
@@ -225,6 +228,19 @@ TEST_F(SettingsTest, WritesUseTheKeysForms) {
   EXPECT_EQ(voxiw::ReadViewer(), "");  // an empty value is not the default
   EXPECT_EQ(voxiw::ReadMagnify(), 4);
   EXPECT_FALSE(voxiw::ReadAutoResize());
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file that is no regular file (here a FIFO nobody writes to, which would block
+// a read for ever) reads as empty: every setting takes its default at once.
+TEST_F(ProfileTest, ASettingsFileThatIsNoRegularFileReadsAsEmpty) {
+  std::filesystem::create_directories(windowsDir_);
+  ASSERT_EQ(mkfifo(SettingsPath().c_str(), 0600), 0);
+  EXPECT_EQ(Get("VANTO Viewer", "Viewer", "notepad", 80), "notepad");
+  EXPECT_EQ(win::GetPrivateProfileInt("VANTO Viewer", "Magnify", 1, kFile), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Command line of the machine tool and its commands.
 #include "tools/pc98/commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,9 +167,14 @@ std::string FindMonitorProgram() {
 
 // The whole of a file, refused when it is a directory, unreadable or too large.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
+  // an empty file. Reads block as usual from here on.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (file == nullptr) {
     error = path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
     return false;
   }
   struct stat info {};

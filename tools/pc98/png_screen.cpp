@@ -257,8 +257,17 @@ bool ReadIndexedPng(const std::string& path, IndexedPng& picture, std::string& e
     error = path + ": " + reason;
     return false;
   };
-  const FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (file == nullptr) return refuse(std::strerror(errno));
+  // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
+  // an empty file. Reads block as usual from here on.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refuse(std::strerror(errno));
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const FilePtr file(fdopen(fd, "rb"));
+  if (file == nullptr) {
+    const std::string reason = std::strerror(errno);
+    close(fd);
+    return refuse(reason);
+  }
   struct stat status {};
   if (fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
     return refuse("is a directory");

@@ -110,8 +110,11 @@ const char* PlaneName(bool grey, std::size_t plane) {
 }  // namespace
 
 std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture) {
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
+  // an empty file. Reads block as usual from here on.
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.Get() < 0) return std::string("cannot open: ") + std::strerror(errno);
+  fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
   struct stat status {};
   if (fstat(file.Get(), &status) != 0) return std::string("cannot read: ") + std::strerror(errno);
   if (S_ISDIR(status.st_mode)) return "is a directory, not a picture";

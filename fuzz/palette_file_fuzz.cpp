@@ -1,0 +1,50 @@
+// somba's palette file: 48 bytes of levels loaded into the hardware palette, or run-time
+// error 100 when the file is shorter.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "dos/run_time.h"
+#include "input_file.h"
+#include "machine/graphics_board.h"
+#include "machine/machine_state.h"
+#include "planescreen/plane_screen.h"
+#include "ramps/somba/palette_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const vantofuzz::InputFile file("palette_file_fuzz");
+  // somba appends ".RGB" to a name without a dot; the "." component keeps this one whole.
+  static const std::string name = [] {
+    const std::string path = file.Path();
+    const std::size_t slash = path.rfind('/');
+    return path.substr(0, slash) + "/." + path.substr(slash);
+  }();
+  static std::FILE* sink = std::fopen("/dev/null", "w");
+  static pc98::Console console(nullptr, sink);
+  static const auto state = std::make_unique<pc98::MachineState>();
+  static pc98::GraphicsBoard board(*state);
+  static vanto::PlaneScreen screen(board);
+  if (!file.Write(data, size)) return 0;
+  pc98::PowerOn(*state);
+  vanto::Palette16 palette{};
+  try {
+    somba::LoadPaletteFile(name, console, screen, palette);
+  } catch (const pc98::RuntimeError& error) {
+    if (error.Code() != pc98::RuntimeErrorCode::DiskRead || size >= somba::kPaletteFileBytes) {
+      __builtin_trap();
+    }
+    return 0;
+  } catch (const pc98::ProgramExit&) {
+    __builtin_trap();  // the file exists, so it is never "not found"
+  }
+  for (std::size_t i = 0; i < pc98::kPaletteEntries; ++i) {
+    const pc98::PaletteLevels& entry = state->palette[i];
+    if (entry.red != (data[3 * i] & 0x0F) || entry.green != (data[3 * i + 1] & 0x0F) ||
+        entry.blue != (data[3 * i + 2] & 0x0F) || palette[i].red != entry.red ||
+        palette[i].green != entry.green || palette[i].blue != entry.blue) {
+      __builtin_trap();
+    }
+  }
+  return 0;
+}

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace pc98tool {
 namespace {
@@ -155,7 +156,8 @@ bool Decode(PngContext* context, DecodeTarget* target) {
   return true;
 }
 
-bool Encode(PngContext* context, png_const_bytep const* rows, const png_color* palette) {
+bool Encode(PngContext* context, png_uint_32 width, png_const_bytep const* rows,
+            png_uint_32 rowCount, const png_color* palette, int paletteEntries) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, context, OnPngError, OnPngWarning);
   if (png == nullptr) {
@@ -173,11 +175,11 @@ bool Encode(PngContext* context, png_const_bytep const* rows, const png_color* p
     return false;
   }
   png_set_write_fn(png, context, WriteData, FlushData);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, kPaletteEntries);
+  png_set_IHDR(png, info, width, rowCount, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, paletteEntries);
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y)
+  for (png_uint_32 y = 0; y < rowCount; ++y)
     png_write_row(png, rows[y]);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -207,8 +209,9 @@ int CreateTempBeside(const std::string& path, std::string& tempPath) {
 
 }  // namespace
 
-bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
-                     const pc98::Rgb8Palette& palette, std::string& error) {
+bool WriteIndexedRowsPng(const std::string& path, int width,
+                         const std::vector<const std::uint8_t*>& rows,
+                         const std::vector<pc98::Rgb8>& palette, std::string& error) {
   std::string tempPath;
   const int fd = CreateTempBeside(path, tempPath);
   if (fd < 0) {
@@ -222,16 +225,12 @@ bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
     unlink(tempPath.c_str());
     return false;
   }
-
-  png_const_bytep rows[kScreenHeight];
-  for (int y = 0; y < kScreenHeight; ++y)
-    rows[y] = frame.Row(y);
-  png_color entries[kPaletteEntries];
-  for (int index = 0; index < kPaletteEntries; ++index) {
-    entries[index] = {palette[index].red, palette[index].green, palette[index].blue};
-  }
+  std::vector<png_color> entries;
+  for (const pc98::Rgb8& colour : palette) entries.push_back({colour.red, colour.green, colour.blue});
   PngContext context{file, "cannot encode PNG", {}};
-  bool ok = Encode(&context, rows, entries);
+  bool ok = Encode(&context, static_cast<png_uint_32>(width), rows.data(),
+                   static_cast<png_uint_32>(rows.size()), entries.data(),
+                   static_cast<int>(entries.size()));
   std::string reason = ok ? "" : context.message;
   if (ok && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) {
     ok = false;
@@ -250,6 +249,14 @@ bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
     error = "cannot write " + path + ": " + reason;
   }
   return ok;
+}
+
+bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
+                     const pc98::Rgb8Palette& palette, std::string& error) {
+  std::vector<const std::uint8_t*> rows(kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y) rows[static_cast<std::size_t>(y)] = frame.Row(y);
+  return WriteIndexedRowsPng(path, kScreenWidth, rows,
+                             std::vector<pc98::Rgb8>(palette.begin(), palette.end()), error);
 }
 
 bool ReadIndexedPng(const std::string& path, IndexedPng& picture, std::string& error) {

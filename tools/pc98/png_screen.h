@@ -1,6 +1,7 @@
 // A 640x400 screen frame as an indexed-colour PNG file (libpng).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ namespace pc98tool {
 // failed write leaves `path` as it was. Returns false with a one-line `error`.
 bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
                      const pc98::Rgb8Palette& palette, std::string& error);
+
+// Writes an 8-bit indexed PNG `width` pixels wide with one row per entry of `rows` (each
+// `width` indices) and `palette` as its PLTE (1..256 entries), in the same safe way.
+bool WriteIndexedRowsPng(const std::string& path, int width,
+                         const std::vector<const std::uint8_t*>& rows,
+                         const std::vector<pc98::Rgb8>& palette, std::string& error);
 
 // An indexed picture that fits the screen: every index is below palette.size() <= 16.
 struct IndexedPng {

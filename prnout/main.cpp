@@ -1,19 +1,17 @@
 // prnout [file] [anything]: prints an image file on the colour dot printer.
-#include <cstdio>
-#include <cstring>
-
 #include "printer/printer_file.h"
 #include "prnout/prnout.h"
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::puts(
-        "Usage: prnout [FILE[.VNT]]\n"
-        "Prints a VANTO 3 picture as 1280 x 1200 dots on the colour dot printer at the\n"
-        "emulated parallel port; its bytes go to VANTO_PRINTER (default printout.prn).\n"
-        "Without FILE it asks for the name. \".VNT\" is added to a name without a dot.\n"
-        "Exit codes: 0 printed, 1 no memory, not a picture, size unsupported or other open\n"
-        "error, 2 no such file, 3 no such path, 100 the file ended early or could not be read.");
+  if (pc98::PrintedHelp(
+          argc, argv,
+          "Usage: prnout [FILE[.VNT]]\n"
+          "Prints a VANTO 3 picture as 1280 x 1200 dots on the colour dot printer at the\n"
+          "emulated parallel port; its bytes go to VANTO_PRINTER (default printout.prn).\n"
+          "Without FILE it asks for the name. \".VNT\" is added to a name without a dot.\n"
+          "Exit codes: 0 printed, 1 no memory, not a picture, size unsupported or other open\n"
+          "error, 2 no such file, 3 no such path, 100 the file ended early or could not be "
+          "read.")) {
     return 0;
   }
   return pc98::RunDosMain("prnout", argc, argv, [](pc98::DosMachine& machine) {

@@ -70,7 +70,8 @@ TEST(View16, DrawsATwoColourPictureAsWorkedOut) {
     std::string error;
     ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
     for (auto& page : machine.State().pages) {
-      for (auto& plane : page) plane.fill(0xA5);
+      for (auto& plane : page)
+        plane.fill(0xA5);
     }
     machine.State().displayPage = 1;
     machine.State().drawPage = 1;
@@ -196,6 +197,22 @@ TEST(View16, RefusesAForeignMachineFileWithoutTouchingIt) {
   EXPECT_NE(run.err.find("not a machine file"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
   EXPECT_EQ(vantotest::ReadFile(sandbox.MachinePath()), foreign);
+}
+
+}  // namespace
+
+namespace {
+
+// The DOS programs answer --help with their usage and touch no machine file.
+TEST(DosPrograms, HelpPrintsTheUsageAndStartsNothing) {
+  for (const char* program : {"view16", "prnout", "somba", "dithramp", "fillramp"}) {
+    Sandbox sandbox;
+    const ProcessResult run = sandbox.Run(program, {"--help"});
+    EXPECT_EQ(run.exitCode, 0) << program;
+    EXPECT_TRUE(run.out.starts_with(std::string("Usage: ") + program))
+        << program << ": " << run.out;
+    EXPECT_FALSE(std::filesystem::exists(sandbox.MachinePath())) << program;
+  }
 }
 
 }  // namespace

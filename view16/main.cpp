@@ -1,17 +1,14 @@
 // view16 [file] [anything]: shows an image file on the 16-colour screen.
-#include <cstring>
-#include <cstdio>
-
 #include "view16/viewer.h"
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::puts(
-        "Usage: view16 [FILE[.VNT]]\n"
-        "Shows a VANTO 3 picture on the emulated PC-9801 16-colour screen.\n"
-        "Without FILE it asks for the name. \".vnt\" is added to a name without a dot.\n"
-        "Exit codes: 0 shown, 1 no memory, file not found, not a picture or size unsupported,\n"
-        "100 the file ended early or could not be read.");
+  if (pc98::PrintedHelp(
+          argc, argv,
+          "Usage: view16 [FILE[.VNT]]\n"
+          "Shows a VANTO 3 picture on the emulated PC-9801 16-colour screen.\n"
+          "Without FILE it asks for the name. \".vnt\" is added to a name without a dot.\n"
+          "Exit codes: 0 shown, 1 no memory, file not found, not a picture or size unsupported,\n"
+          "100 the file ended early or could not be read.")) {
     return 0;
   }
   return pc98::RunDosMain("view16", argc, argv, view16::RunViewer);

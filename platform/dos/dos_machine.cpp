@@ -2,11 +2,20 @@
 #include "dos/dos_machine.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "dos/run_time.h"
 #include "machine/monitor_launch.h"
 
 namespace pc98 {
+
+bool PrintedHelp(int argc, char** argv, const char* usage) {
+  if (argc < 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "-h") != 0)) {
+    return false;
+  }
+  std::puts(usage);
+  return true;
+}
 
 int RunDosMain(const char* name, int argc, char** argv,
                const std::function<int(DosMachine&)>& program) {

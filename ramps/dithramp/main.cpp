@@ -1,18 +1,15 @@
 // dithramp: a rectangle dragged with the mouse, filled with a dithered ramp of palette numbers.
-#include <cstdio>
-#include <cstring>
-
 #include "ramps/dithramp/dithramp.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::puts(
-        "Usage: dithramp\n"
-        "Lets you drag a rectangle with the mouse and fills it with a ramp of palette numbers\n"
-        "between two numbers, smoothed by a 4 x 4 ordered dither, over the current palette.\n"
-        "The mouse is VANTO_MOUSE (none or a script file), else a running pc98 monitor.\n"
-        "Exit codes: 0 drawn, 1 no mouse driver or mouse script ended, 106 an answer that is\n"
-        "not a number.");
+  if (pc98::PrintedHelp(
+          argc, argv,
+          "Usage: dithramp\n"
+          "Lets you drag a rectangle with the mouse and fills it with a ramp of palette numbers\n"
+          "between two numbers, smoothed by a 4 x 4 ordered dither, over the current palette.\n"
+          "The mouse is VANTO_MOUSE (none or a script file), else a running pc98 monitor.\n"
+          "Exit codes: 0 drawn, 1 no mouse driver or mouse script ended, 106 an answer that is\n"
+          "not a number.")) {
     return 0;
   }
   return pc98::RunDosMain("dithramp", argc, argv, dithramp::RunDithramp);

@@ -2,48 +2,13 @@
 #include "support/screen_files.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <sstream>
 
 #include "tools/pc98/png_screen.h"
 
 namespace vantotest {
-namespace {
-
-// Nothing with a destructor is created here after setjmp.
-bool WritePngFile(const char* path, const ScreenPicture* picture) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, pc98::kScreenWidth, pc98::kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color entries[pc98::kPaletteEntries];
-  for (int i = 0; i < pc98::kPaletteEntries; ++i) {
-    const pc98::PaletteLevels& levels = picture->palette[i];
-    entries[i] = {static_cast<png_byte>(levels.red * 17), static_cast<png_byte>(levels.green * 17),
-                  static_cast<png_byte>(levels.blue * 17)};
-  }
-  png_set_PLTE(png, info, entries, pc98::kPaletteEntries);
-  png_write_info(png, info);
-  for (int y = 0; y < pc98::kScreenHeight; ++y) {
-    png_write_row(png, picture->frame.Row(y));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
-}  // namespace
 
 void ScreenPicture::Fill(int x1, int y1, int x2, int y2, std::uint8_t index) {
   for (int y = y1; y <= y2; ++y) {
@@ -61,8 +26,13 @@ ScreenPicture PlainPicture(std::uint8_t index) {
 }
 
 void LoadScreen(const Sandbox& sandbox, const ScreenPicture& picture) {
+  // The machine tool's own writer: these tests are about the programs that draw, and
+  // pc98 load's reading of other PNGs has tests of its own.
   const std::string path = (sandbox.Dir() / "loaded.png").string();
-  ASSERT_TRUE(WritePngFile(path.c_str(), &picture));
+  std::string error;
+  ASSERT_TRUE(pc98tool::WriteIndexedPng(path, picture.frame, pc98::PaletteToRgb8(picture.palette),
+                                        error))
+      << error;
   const ProcessResult load = sandbox.Run("pc98", {"load", path});
   ASSERT_EQ(load.exitCode, 0) << load.err;
 }

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
 #include "machine/machine_file.h"
+#include "mouse/live_mouse.h"
 #include "support/process.h"
 #include "support/screen_files.h"
 
@@ -111,6 +113,32 @@ TEST(LiveMouseRun, ProgramsFollowTheMonitorsPointer) {
     EXPECT_EQ(checks.frame.At(x, 200), 0);
     EXPECT_EQ(checks.frame.At(x, 208), x % 2);
     EXPECT_EQ(checks.frame.At(x, 216), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A tap released before the program looked is still seen, as the button it was.
+TEST(LiveMouse, ATapAlreadyReleasedReadsAsItsOwnButton) {
+  auto state = std::make_unique<pc98::MachineState>();
+  pc98::PowerOn(*state);
+  state->monitorPid = static_cast<std::int32_t>(getpid());  // this process stands in
+  pc98::LiveMouse mouse(*state, "unused");
+  ASSERT_TRUE(mouse.Open());
+  struct Case {
+    std::uint8_t lastPressButton;
+    std::uint16_t expected;
+  };
+  // 0: a monitor that notes no button; the press is taken as the left button's.
+  for (const Case c : {Case{2, 2}, Case{1, 1}, Case{0, 1}}) {
+    state->pointerButtons = 0;
+    state->lastPressButton = c.lastPressButton;
+    ++state->pointerPresses;
+    EXPECT_EQ(mouse.Read().buttons, c.expected) << int{c.lastPressButton};
+    std::this_thread::sleep_for(pc98::LiveMouse::kShortestPress + std::chrono::milliseconds(5));
+    EXPECT_EQ(mouse.Read().buttons, 0) << "held no longer than the shortest press";
   }
 }
 

@@ -66,7 +66,7 @@ struct MachineState {
   std::int16_t pointerY;         // 0..399
   std::uint16_t pointerButtons;  // bit 0 left, bit 1 right
   std::uint8_t pointerShown;     // set by the mouse driver's show and hide services
-  std::uint8_t reserved1;
+  std::uint8_t lastPressButton;   // the button of the newest press (bit 0 left, bit 1 right)
   std::uint32_t pointerPresses;  // count of button presses seen by the monitor
 
   std::uint8_t reserved2[256 - 96];

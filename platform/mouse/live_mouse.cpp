@@ -36,8 +36,11 @@ PointerReading LiveMouse::Read() {
   const auto now = std::chrono::steady_clock::now();
   if (presses != pressesSeen_) {
     pressesSeen_ = presses;
-    // A press already released again leaves no bit; it is taken as the left button's.
-    heldButtons_ = reading.buttons != 0 ? reading.buttons : MouseButtonBit::Left;
+    // A press already released again leaves no bit in the buttons: the monitor's note of
+    // the newest press tells which it was (a monitor that notes none: the left button).
+    const std::uint8_t pressed = Load(state_.lastPressButton);
+    heldButtons_ = reading.buttons != 0 ? reading.buttons
+                                        : (pressed != 0 ? pressed : MouseButtonBit::Left);
     heldUntil_ = now + kShortestPress;
   }
   if (now < heldUntil_) reading.buttons |= heldButtons_;

@@ -181,6 +181,8 @@ void MonitorWindow::mousePressEvent(QMouseEvent* event) {
   MovePointer(event->position(), true);
   pressedInside_ |= bit;
   Store(state_.pointerButtons, static_cast<std::uint16_t>(pressedInside_));
+  // The button before the count, so that a program that sees the new count finds it.
+  Store(state_.lastPressButton, static_cast<std::uint8_t>(bit));
   std::atomic_ref<std::uint32_t>(state_.pointerPresses).fetch_add(1);
 }
 

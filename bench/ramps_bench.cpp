@@ -64,33 +64,28 @@ void BM_SombaFullScreen(benchmark::State& state) {
 BENCHMARK(BM_SombaFullScreen)->Unit(benchmark::kMillisecond);
 
 // One step of a rubber band: the drawn figure erased and the new one drawn.
-void BM_RubberBandRectangleA(benchmark::State& state) {
+template <typename Draw>
+void RubberBandStep(benchmark::State& state, Draw draw) {
   Screen s;
   for (auto _ : state) {
-    s.screen.XorRectA(0, 0, 639, 399);
-    s.screen.XorRectA(0, 0, 639, 399);
+    draw(s.screen);
+    draw(s.screen);
     benchmark::ClobberMemory();
   }
+}
+
+void BM_RubberBandRectangleA(benchmark::State& state) {
+  RubberBandStep(state, [](vanto::PlaneScreen& screen) { screen.XorRectA(0, 0, 639, 399); });
 }
 BENCHMARK(BM_RubberBandRectangleA)->Unit(benchmark::kMicrosecond);
 
 void BM_RubberBandRectangleB(benchmark::State& state) {
-  Screen s;
-  for (auto _ : state) {
-    s.screen.XorRectB(0, 0, 639, 399);
-    s.screen.XorRectB(0, 0, 639, 399);
-    benchmark::ClobberMemory();
-  }
+  RubberBandStep(state, [](vanto::PlaneScreen& screen) { screen.XorRectB(0, 0, 639, 399); });
 }
 BENCHMARK(BM_RubberBandRectangleB)->Unit(benchmark::kMicrosecond);
 
 void BM_RubberBandDiagonal(benchmark::State& state) {
-  Screen s;
-  for (auto _ : state) {
-    s.screen.XorLine(0, 0, 639, 399);
-    s.screen.XorLine(0, 0, 639, 399);
-    benchmark::ClobberMemory();
-  }
+  RubberBandStep(state, [](vanto::PlaneScreen& screen) { screen.XorLine(0, 0, 639, 399); });
 }
 BENCHMARK(BM_RubberBandDiagonal)->Unit(benchmark::kMicrosecond);
 

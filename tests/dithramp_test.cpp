@@ -6,24 +6,16 @@
 
 #include "machine/machine_file.h"
 #include "support/process.h"
+#include "support/ramp_model.h"
 #include "support/screen_files.h"
 
 namespace {
 
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
+using vantotest::Dithered;
+using vantotest::kRampPrompts;
 using vantotest::ScreenPicture;
-
-const std::string kPrompts = "グラデーション開始パレット番号：\nグラデーション終了パレット番号：\n";
-
-// The 4 x 4 thresholds by row y mod 4 and column x mod 4.
-constexpr int kThreshold[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-// A row value in sixteenths at (x, y): plus the threshold, an unsigned shift by 4, at most 15.
-std::uint8_t Dithered(std::int64_t sixteenths, int x, int y) {
-  const std::uint32_t sum = static_cast<std::uint32_t>(sixteenths + kThreshold[y % 4][x % 4]);
-  return static_cast<std::uint8_t>(std::min<std::uint32_t>(sum >> 4, 15));
-}
 
 ScreenPicture Background() {
   ScreenPicture picture = vantotest::PlainPicture(0);
@@ -44,7 +36,7 @@ ScreenPicture RunDithramp(Sandbox& sandbox, const Drag& drag, const std::string&
   vantotest::UseMouseScript(sandbox, vantotest::ClickMoveClick(drag.x1, drag.y1, drag.x2, drag.y2));
   const ProcessResult run = sandbox.Run("dithramp", {}, answers);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(run.out, kPrompts);
+  EXPECT_EQ(run.out, kRampPrompts);
   return vantotest::ShotScreen(sandbox);
 }
 

@@ -11,22 +11,16 @@
 #include "machine/machine_file.h"
 #include "ramps/fillramp/direction.h"
 #include "support/process.h"
+#include "support/ramp_model.h"
 #include "support/screen_files.h"
 
 namespace {
 
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
+using vantotest::Dithered;
+using vantotest::kRampPrompts;
 using vantotest::ScreenPicture;
-
-const std::string kPrompts = "グラデーション開始パレット番号：\nグラデーション終了パレット番号：\n";
-
-constexpr int kThreshold[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-std::uint8_t Dithered(std::int64_t sixteenths, int x, int y) {
-  const std::uint32_t sum = static_cast<std::uint32_t>(sixteenths + kThreshold[y % 4][x % 4]);
-  return static_cast<std::uint8_t>(std::min<std::uint32_t>(sum >> 4, 15));
-}
 
 TEST(FillrampDirection, SineTableAndDragAngles) {
   const fillramp::SineTable sine = fillramp::BuildSineTable();
@@ -125,7 +119,7 @@ TEST(Fillramp, RampsAlongTheFourDirectionsToTheScreenEdges) {
     SCOPED_TRACE(c.name);
     const FillrampRun run = RunFillramp(sandbox, c.before, c.drag, "0\n15\n");
     EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
-    EXPECT_EQ(run.result.out, kPrompts);
+    EXPECT_EQ(run.result.out, kRampPrompts);
     const ScreenPicture expected =
         Repainted(c.before, 0, 0, 639, 399, c.region, Ramp(c.projection, c.minP, c.maxP, 0, 15));
     EXPECT_EQ(vantotest::Differences(expected, run.shot), "");
@@ -203,7 +197,7 @@ TEST(Fillramp, FillStackOf500Seeds) {
   const ScreenPicture fits = comb(250);
   const FillrampRun filled = RunFillramp(sandbox, fits, {300, 200, 400, 200}, "4\n4\n");
   EXPECT_EQ(filled.result.exitCode, 0) << filled.result.out << filled.result.err;
-  EXPECT_EQ(filled.result.out, kPrompts);
+  EXPECT_EQ(filled.result.out, kRampPrompts);
   EXPECT_EQ(vantotest::Differences(Repainted(fits, 0, 199, 639, 201, 3, [](int, int) { return 4; }),
                                    filled.shot),
             "");
@@ -211,7 +205,7 @@ TEST(Fillramp, FillStackOf500Seeds) {
   const ScreenPicture ragged = comb(320);
   const FillrampRun overflow = RunFillramp(sandbox, ragged, {300, 200, 400, 200}, "4\n4\n");
   EXPECT_EQ(overflow.result.exitCode, 1);
-  EXPECT_EQ(overflow.result.out, kPrompts + "Buffer Overflow\n");
+  EXPECT_EQ(overflow.result.out, kRampPrompts + "Buffer Overflow\n");
   EXPECT_EQ(vantotest::Differences(ragged, overflow.shot), "");
 }
 

@@ -10,6 +10,21 @@ std::int16_t Low16(std::int32_t value) {
   return static_cast<std::int16_t>(value);
 }
 
+// Reads the pointer until a button is down: the position read just before the press was
+// seen is the anchor.
+void ReadUntilPress(Mouse& mouse, ButtonTest test, std::int32_t& x, std::int32_t& y) {
+  do {
+    x = mouse.MouseX();
+    y = mouse.MouseY();
+  } while (!mouse.MouseButton(test));
+}
+
+// Every loop waits for the first press to be released before it follows the pointer.
+void WaitForRelease(Mouse& mouse, ButtonTest test) {
+  while (mouse.MouseButton(test)) {
+  }
+}
+
 }  // namespace
 
 Selection DragRectangleA(Mouse& mouse, PlaneScreen& screen) {
@@ -20,8 +35,7 @@ Selection DragRectangleA(Mouse& mouse, PlaneScreen& screen) {
     x1 = static_cast<std::int16_t>(mouse.MouseX());
     y1 = static_cast<std::int16_t>(mouse.MouseY());
   } while (!mouse.MouseButton(kTest));
-  while (mouse.MouseButton(kTest)) {
-  }
+  WaitForRelease(mouse, kTest);
   std::int16_t x2 = x1, y2 = y1;
   do {
     mouse.MouseHide();
@@ -42,12 +56,8 @@ Selection DragRectangleA(Mouse& mouse, PlaneScreen& screen) {
 Selection DragRectangleB(Mouse& mouse, PlaneScreen& screen) {
   constexpr ButtonTest kTest = ButtonTest::PressInfo;
   std::int32_t x1, y1;
-  do {
-    x1 = mouse.MouseX();
-    y1 = mouse.MouseY();
-  } while (!mouse.MouseButton(kTest));
-  while (mouse.MouseButton(kTest)) {
-  }
+  ReadUntilPress(mouse, kTest, x1, y1);
+  WaitForRelease(mouse, kTest);
   std::int32_t x2 = mouse.MouseX();
   std::int32_t y2 = mouse.MouseY();
   mouse.MouseHide();
@@ -68,13 +78,9 @@ Selection DragRectangleB(Mouse& mouse, PlaneScreen& screen) {
 Selection DragDirection(Mouse& mouse, PlaneScreen& screen) {
   constexpr ButtonTest kTest = ButtonTest::PressInfo;
   std::int32_t x1, y1;
-  do {
-    x1 = mouse.MouseX();
-    y1 = mouse.MouseY();
-  } while (!mouse.MouseButton(kTest));
+  ReadUntilPress(mouse, kTest, x1, y1);
   mouse.MouseHide();
-  while (mouse.MouseButton(kTest)) {
-  }
+  WaitForRelease(mouse, kTest);
   std::int32_t x2, y2;
   do {
     x2 = mouse.MouseX();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "imagefile/image_file.h"
-#include "support/memory_source.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/console/console.h"
+#include "tests/support/memory_source.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "console/console.h"
-#include "imagefile/image_file.h"
-#include "printer/printer_port.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/console/console.h"
+#include "platform/printer/printer_port.h"
 #include "prnout/print_raster.h"
 #include "prnout/printer_protocol.h"
-#include "support/memory_source.h"
-#include "support/process.h"
+#include "tests/support/memory_source.h"
+#include "tests/support/process.h"
 
 namespace {
 

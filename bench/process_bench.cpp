@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace {
 
@@ -19,11 +19,14 @@ const char* const kConvert = "/usr/bin/convert";
 // The bundled photograph as an 8-bit RGB PNG, for the reference tool.
 void WritePhotoPng(const vantotest::Sandbox& sandbox) {
   const std::string file = vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT"));
-  const int width = static_cast<unsigned char>(file[53]) << 8 | static_cast<unsigned char>(file[54]);
-  const int height = static_cast<unsigned char>(file[55]) << 8 | static_cast<unsigned char>(file[56]);
+  const int width =
+      static_cast<unsigned char>(file[53]) << 8 | static_cast<unsigned char>(file[54]);
+  const int height =
+      static_cast<unsigned char>(file[55]) << 8 | static_cast<unsigned char>(file[56]);
   std::vector<std::uint8_t> samples;
   std::array<std::uint8_t, 8> runs{};
-  for (int i = 1; i < 8; ++i) runs[i] = static_cast<std::uint8_t>(file[57 + i]);
+  for (int i = 1; i < 8; ++i)
+    runs[i] = static_cast<std::uint8_t>(file[57 + i]);
   for (std::size_t at = 128; at < file.size() && samples.size() < 3u * width * height; ++at) {
     const auto code = static_cast<std::uint8_t>(file[at]);
     samples.insert(samples.end(), runs[code >> 5] + 1u, code & 31);
@@ -55,7 +58,8 @@ void RunEachIteration(benchmark::State& state, const std::string& program,
     return;
   }
   vantotest::Sandbox sandbox;
-  for (const auto& [name, value] : env) sandbox.SetEnv(name, value);
+  for (const auto& [name, value] : env)
+    sandbox.SetEnv(name, value);
   WritePhotoPng(sandbox);
   for (auto _ : state) {
     if (sandbox.Run(program, args, input).exitCode != 0) {
@@ -65,9 +69,13 @@ void RunEachIteration(benchmark::State& state, const std::string& program,
   }
 }
 
-std::string Photo() { return vantotest::SourcePath("samples/PHOTO.VNT").string(); }
+std::string Photo() {
+  return vantotest::SourcePath("samples/PHOTO.VNT").string();
+}
 
-void BM_View16Process(benchmark::State& state) { RunEachIteration(state, "view16", {Photo()}); }
+void BM_View16Process(benchmark::State& state) {
+  RunEachIteration(state, "view16", {Photo()});
+}
 BENCHMARK(BM_View16Process)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertFloydSteinberg16(benchmark::State& state) {

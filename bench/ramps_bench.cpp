@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/graphics_board.h"
-#include "machine/machine_state.h"
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/machine/graphics_board.h"
+#include "platform/machine/machine_state.h"
 #include "ramps/fillramp/direction.h"
 #include "ramps/fillramp/projection_ramp.h"
 #include "ramps/fillramp/seed_fill.h"

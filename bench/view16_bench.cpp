@@ -7,9 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "console/console.h"
-#include "imagefile/image_file.h"
-#include "support/memory_source.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/console/console.h"
+#include "tests/support/memory_source.h"
 #include "view16/cluster.h"
 #include "view16/render.h"
 
@@ -17,8 +17,13 @@ namespace {
 
 // The photograph decoded into planes, with a machine and a console that writes nowhere.
 struct Photo {
-  Photo() : block(3 * vanto::kPlaneSamples), state(std::make_unique<pc98::MachineState>()),
-            board(*state), screen(board), sink(std::fopen("/dev/null", "w")), console(nullptr, sink) {
+  Photo()
+      : block(3 * vanto::kPlaneSamples),
+        state(std::make_unique<pc98::MachineState>()),
+        board(*state),
+        screen(board),
+        sink(std::fopen("/dev/null", "w")),
+        console(nullptr, sink) {
     pc98::PowerOn(*state);
     std::ifstream in(std::string(VANTO_SOURCE_DIR) + "/samples/PHOTO.VNT", std::ios::binary);
     std::ostringstream bytes;
@@ -61,7 +66,8 @@ void BM_RenderPicture(benchmark::State& state) {
                          photo.console, colours);
   for (auto _ : state) {
     // Drawing ORs onto a cleared page, as view16 does.
-    for (auto& plane : photo.state->pages[0]) plane.fill(0);
+    for (auto& plane : photo.state->pages[0])
+      plane.fill(0);
     view16::PictureRenderer renderer(photo.Planes(), photo.header.width, photo.header.height,
                                      colours, photo.screen);
     renderer.RenderPicture(2, 2);

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "imagefile/image_file.h"
-#include "support/memory_source.h"
-#include "support/process.h"
+#include "lib/imagefile/image_file.h"
+#include "tests/support/memory_source.h"
+#include "tests/support/process.h"
 
 namespace {
 

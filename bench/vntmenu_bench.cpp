@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/windows/gdi.h"
 #include "voxiw/picture_loader.h"
 #include "voxiw/viewer_window.h"
-#include "windows/gdi.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos/run_time.h"
-#include "imagefile/byte_source.h"
+#include "lib/imagefile/byte_source.h"
+#include "platform/dos/run_time.h"
 
 namespace vantofuzz {
 

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/console.h"
-#include "fuzz_source.h"
-#include "imagefile/image_file.h"
+#include "fuzz/fuzz_source.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/console/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::FILE* sink = std::fopen("/dev/null", "w");

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/machine_state.h"
-#include "mouse/scripted_mouse.h"
+#include "platform/machine/machine_state.h"
+#include "platform/mouse/scripted_mouse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "console/console.h"
-#include "dos/run_time.h"
-#include "input_file.h"
-#include "machine/graphics_board.h"
-#include "machine/machine_state.h"
-#include "planescreen/plane_screen.h"
+#include "fuzz/input_file.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/console/console.h"
+#include "platform/dos/run_time.h"
+#include "platform/machine/graphics_board.h"
+#include "platform/machine/machine_state.h"
 #include "ramps/somba/palette_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

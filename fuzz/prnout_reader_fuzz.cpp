@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/console.h"
-#include "dos/run_time.h"
-#include "imagefile/image_file.h"
-#include "input_file.h"
+#include "fuzz/input_file.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/console/console.h"
+#include "platform/dos/run_time.h"
 #include "prnout/file_reader.h"
 #include "prnout/print_raster.h"
 

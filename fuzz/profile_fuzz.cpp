@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "input_file.h"
-#include "windows/profile.h"
+#include "fuzz/input_file.h"
+#include "platform/windows/profile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // checked before anything is allocated.
 #include <string>
 
-#include "input_file.h"
+#include "fuzz/input_file.h"
 #include "tools/vnt2png/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "input_file.h"
+#include "fuzz/input_file.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/kernel.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/user.h"
 #include "voxiw/picture_loader.h"
-#include "windows/gdi.h"
-#include "windows/kernel.h"
-#include "windows/profile.h"
-#include "windows/user.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Opening and reading the image file in 250-byte blocks.
 #include "prnout/file_reader.h"
 
-#include "dos/run_time.h"
+#include "platform/dos/run_time.h"
 
 namespace prnout {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console.h"
-#include "dos/dos_file.h"
-#include "imagefile/byte_source.h"
+#include "lib/imagefile/byte_source.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_file.h"
 
 namespace prnout {
 

@@ -1,5 +1,5 @@
 // prnout [file] [anything]: prints an image file on the colour dot printer.
-#include "printer/printer_file.h"
+#include "platform/printer/printer_file.h"
 #include "prnout/prnout.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "imagefile/image_file.h"
+#include "lib/imagefile/image_file.h"
 #include "prnout/band_buffer.h"
 #include "prnout/printer_protocol.h"
 

@@ -1,7 +1,7 @@
 // The printer handshake and the byte stream of a page.
 #include "prnout/printer_protocol.h"
 
-#include "dos/pause.h"
+#include "platform/dos/pause.h"
 
 namespace prnout {
 

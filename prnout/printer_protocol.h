@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "printer/printer_port.h"
+#include "platform/printer/printer_port.h"
 #include "prnout/band_buffer.h"
 
 namespace prnout {

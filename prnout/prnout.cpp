@@ -2,7 +2,7 @@
 // printing.
 #include "prnout/prnout.h"
 
-#include "imagefile/image_file.h"
+#include "lib/imagefile/image_file.h"
 #include "prnout/file_reader.h"
 #include "prnout/print_raster.h"
 #include "prnout/printer_protocol.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/dos_machine.h"
-#include "printer/printer_port.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/printer/printer_port.h"
 
 namespace prnout {
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "support/printer_stream.h"
-#include "support/process.h"
-#include "support/screen_files.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/printer_stream.h"
+#include "tests/support/process.h"
+#include "tests/support/screen_files.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/shift_jis.h"
-#include "dos/run_time.h"
-#include "support/memory_console.h"
+#include "platform/console/shift_jis.h"
+#include "platform/dos/run_time.h"
+#include "tests/support/memory_console.h"
 
 namespace {
 
@@ -39,11 +39,20 @@ TEST(ConsoleReadInteger, NumbersAndRunTimeError106) {
     int error;
   };
   const Case cases[] = {
-      {"12\n", 12, 0},          {"  -7  \n", -7, 0},   {"+15\n", 15, 0},
-      {"\n\n3\n", 3, 0},        {"2 rest\n", 2, 0},    {"8", 8, 0},
-      {"abc\n", 0, 106},        {"12abc\n", 0, 106},   {"-\n", 0, 106},
-      {"", 0, 106},             {"\n\n", 0, 106},      {"99999999999\n", 0, 106},
-      {"-2147483648\n", INT32_MIN, 0}, {"2147483648\n", 0, 106},
+      {"12\n", 12, 0},
+      {"  -7  \n", -7, 0},
+      {"+15\n", 15, 0},
+      {"\n\n3\n", 3, 0},
+      {"2 rest\n", 2, 0},
+      {"8", 8, 0},
+      {"abc\n", 0, 106},
+      {"12abc\n", 0, 106},
+      {"-\n", 0, 106},
+      {"", 0, 106},
+      {"\n\n", 0, 106},
+      {"99999999999\n", 0, 106},
+      {"-2147483648\n", INT32_MIN, 0},
+      {"2147483648\n", 0, 106},
   };
   for (const Case& c : cases) {
     MemoryConsole console(c.input);
@@ -100,14 +109,13 @@ TEST(ConsoleOutput, FileTextsShowControlCharactersAsBlanks) {
 
 TEST(RunDosProgram, RunTimeErrorLineAndExitCode) {
   MemoryConsole console;
-  const int code = pc98::RunDosProgram(console.Get(), [] () -> int {
-    pc98::RaiseRuntimeError(pc98::RuntimeErrorCode::DiskRead);
-  });
+  const int code = pc98::RunDosProgram(
+      console.Get(), []() -> int { pc98::RaiseRuntimeError(pc98::RuntimeErrorCode::DiskRead); });
   EXPECT_EQ(code, 100);
-  EXPECT_TRUE(testing::Matches(testing::MatchesRegex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\n"))(
-      console.Output()))
+  EXPECT_TRUE(testing::Matches(
+      testing::MatchesRegex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\n"))(console.Output()))
       << console.Output();
-  EXPECT_EQ(pc98::RunDosProgram(console.Get(), [] () -> int { pc98::ExitProgram(3); }), 3);
+  EXPECT_EQ(pc98::RunDosProgram(console.Get(), []() -> int { pc98::ExitProgram(3); }), 3);
 }
 
 }  // namespace

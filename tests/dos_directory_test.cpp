@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "dos/dos_directory.h"
-#include "dos/dos_exec.h"
-#include "dos/dos_file.h"
-#include "support/process.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_exec.h"
+#include "platform/dos/dos_file.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "dos/dos_file.h"
-#include "dos/dos_memory.h"
-#include "machine/machine_file.h"
-#include "support/process.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/machine/machine_file.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ TEST_F(DosFiles, ByteAndBlockReadsGiveTheFileInOrder) {
   }
   char block[250];
   std::size_t n;
-  while ((n = file.Read(block, sizeof block)) > 0) got.append(block, n);
+  while ((n = file.Read(block, sizeof block)) > 0)
+    got.append(block, n);
   EXPECT_EQ(got, std::string(10000, 'z') + "END");
   EXPECT_FALSE(file.ReadByte(byte));
   EXPECT_FALSE(file.Failed()) << "the end of a file is no failure";
@@ -149,7 +150,8 @@ TEST(MachineFile, DefaultPathIsPerUser) {
   EXPECT_EQ(pc98::MachineFilePath(), "/run/user/1234/vanto-pc98.machine");
   unsetenv("XDG_RUNTIME_DIR");
   setenv("TMPDIR", "/var/tmp", 1);
-  EXPECT_EQ(pc98::MachineFilePath(), "/var/tmp/vanto-pc98-" + std::to_string(getuid()) + ".machine");
+  EXPECT_EQ(pc98::MachineFilePath(),
+            "/var/tmp/vanto-pc98-" + std::to_string(getuid()) + ".machine");
   setenv("VANTO_MACHINE", "/some/where", 1);
   EXPECT_EQ(pc98::MachineFilePath(), "/some/where");
   unsetenv("VANTO_MACHINE");

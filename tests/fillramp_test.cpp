@@ -8,18 +8,18 @@
 #include <numbers>
 #include <string>
 
-#include "machine/machine_file.h"
+#include "platform/machine/machine_file.h"
 #include "ramps/fillramp/direction.h"
-#include "support/process.h"
-#include "support/ramp_model.h"
-#include "support/screen_files.h"
+#include "tests/support/process.h"
+#include "tests/support/ramp_model.h"
+#include "tests/support/screen_files.h"
 
 namespace {
 
-using vantotest::ProcessResult;
-using vantotest::Sandbox;
 using vantotest::Dithered;
 using vantotest::kRampPrompts;
+using vantotest::ProcessResult;
+using vantotest::Sandbox;
 using vantotest::ScreenPicture;
 
 TEST(FillrampDirection, SineTableAndDragAngles) {

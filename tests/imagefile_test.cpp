@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "imagefile/image_file.h"
-#include "support/memory_console.h"
-#include "support/memory_source.h"
+#include "lib/imagefile/image_file.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/memory_source.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ std::string Header(unsigned width, unsigned height, std::vector<std::uint8_t> ru
   bytes[55] = static_cast<char>(height >> 8);
   bytes[56] = static_cast<char>(height & 0xFF);
   runs.resize(7, 0);
-  for (int i = 0; i < 7; ++i) bytes[58 + i] = static_cast<char>(runs[i]);
+  for (int i = 0; i < 7; ++i)
+    bytes[58 + i] = static_cast<char>(runs[i]);
   return bytes;
 }
 
@@ -92,23 +93,30 @@ struct RunCase {
 TEST(SampleDecoder, CodeBytesExpandByTheRunTable) {
   const std::vector<RunCase> cases = {
       {"code 0 is one sample", {9, 9, 9, 9, 9, 9, 9}, "\x05\x1F", {5, 31}},
-      {"FFh with entry 255 is 256 samples of 31", {0, 0, 0, 0, 0, 0, 255}, "\xFF\x01",
+      {"FFh with entry 255 is 256 samples of 31",
+       {0, 0, 0, 0, 0, 0, 255},
+       "\xFF\x01",
        [] {
          std::vector<std::uint8_t> v(256, 31);
          v.push_back(1);
          return v;
        }()},
       {"20h with entry 0 is one sample of 0", {0, 0, 0, 0, 0, 0, 0}, "\x20\x03", {0, 3}},
-      {"code 2 with entry 3 is four samples", {1, 3, 0, 0, 0, 0, 0}, "\x47\x2A", {7, 7, 7, 7, 10, 10}},
+      {"code 2 with entry 3 is four samples",
+       {1, 3, 0, 0, 0, 0, 0},
+       "\x47\x2A",
+       {7, 7, 7, 7, 10, 10}},
   };
   for (const RunCase& c : cases) {
     std::string file = c.codes;
     MemorySource source(file);
     vanto::RunTable table;
-    for (int i = 0; i < 7; ++i) table.entries[i + 1] = c.runs[i];
+    for (int i = 0; i < 7; ++i)
+      table.entries[i + 1] = c.runs[i];
     vanto::SampleDecoder decoder(table, source);
     std::vector<std::uint8_t> got;
-    for (std::size_t i = 0; i < c.expected.size(); ++i) got.push_back(decoder.NextSample());
+    for (std::size_t i = 0; i < c.expected.size(); ++i)
+      got.push_back(decoder.NextSample());
     EXPECT_EQ(got, c.expected) << c.name;
     EXPECT_EQ(source.Position(), c.codes.size()) << c.name;
   }
@@ -117,7 +125,8 @@ TEST(SampleDecoder, CodeBytesExpandByTheRunTable) {
 TEST(SampleDecoder, BulkReadEqualsSampleBySample) {
   std::mt19937 random(7);
   std::string codes;
-  for (int i = 0; i < 4000; ++i) codes += static_cast<char>(random() & 0xFF);
+  for (int i = 0; i < 4000; ++i)
+    codes += static_cast<char>(random() & 0xFF);
   vanto::RunTable table;
   table.entries = {0, 1, 2, 3, 7, 15, 100, 255};
   MemorySource one(codes), bulk(codes);
@@ -127,7 +136,8 @@ TEST(SampleDecoder, BulkReadEqualsSampleBySample) {
     std::vector<std::uint8_t> part(static_cast<std::size_t>(chunk));
     batched.NextSamples(part.data(), part.size());
     got.insert(got.end(), part.begin(), part.end());
-    for (int i = 0; i < chunk; ++i) expected.push_back(single.NextSample());
+    for (int i = 0; i < chunk; ++i)
+      expected.push_back(single.NextSample());
   }
   EXPECT_EQ(got, expected);
 }
@@ -143,13 +153,16 @@ TEST(DecodeSamplePlanes, RunsCarryAcrossRowsAndPlanes) {
   vanto::SampleDecoder decoder(table, source);
   std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples, 0xEE);
   MemoryConsole console;
-  vanto::DecodeSamplePlanes(decoder, 3, 2, vanto::SamplePlanes::InBlock(block.data()), console.Get());
+  vanto::DecodeSamplePlanes(decoder, 3, 2, vanto::SamplePlanes::InBlock(block.data()),
+                            console.Get());
   const std::uint8_t* red = block.data();
   const std::uint8_t* green = red + vanto::kPlaneSamples;
   const std::uint8_t* blue = green + vanto::kPlaneSamples;
   EXPECT_EQ(std::vector<std::uint8_t>(red, red + 6), (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 2}));
-  EXPECT_EQ(std::vector<std::uint8_t>(green, green + 6), (std::vector<std::uint8_t>{2, 3, 3, 3, 3, 3}));
-  EXPECT_EQ(std::vector<std::uint8_t>(blue, blue + 6), (std::vector<std::uint8_t>{3, 3, 3, 4, 4, 5}));
+  EXPECT_EQ(std::vector<std::uint8_t>(green, green + 6),
+            (std::vector<std::uint8_t>{2, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(std::vector<std::uint8_t>(blue, blue + 6),
+            (std::vector<std::uint8_t>{3, 3, 3, 4, 4, 5}));
   EXPECT_EQ(red[6], 0xEE) << "nothing beyond the picture is written";
   EXPECT_EQ(source.Position(), codes.size());
 }
@@ -182,7 +195,8 @@ TEST(DecodeSamplePlanes, ProgressLettersEveryFifthRow) {
 TEST(DecodeSamplePlanes, FullPictureFillsEveryPlaneByte) {
   // 320 x 200 x 3 samples = 750 runs of 256: sample values 0..29 cycling by run.
   std::string codes;
-  for (int run = 0; run < 750; ++run) codes += static_cast<char>(0xE0 | (run % 30));
+  for (int run = 0; run < 750; ++run)
+    codes += static_cast<char>(0xE0 | (run % 30));
   MemorySource source(codes);
   vanto::RunTable table;
   table.entries[7] = 255;

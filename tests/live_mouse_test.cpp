@@ -10,10 +10,10 @@
 #include <set>
 #include <thread>
 
-#include "machine/machine_file.h"
-#include "mouse/live_mouse.h"
-#include "support/process.h"
-#include "support/screen_files.h"
+#include "platform/machine/machine_file.h"
+#include "platform/mouse/live_mouse.h"
+#include "tests/support/process.h"
+#include "tests/support/screen_files.h"
 
 namespace {
 

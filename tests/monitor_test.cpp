@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "machine/frame.h"
-#include "machine/machine_file.h"
-#include "machine/machine_state.h"
-#include "machine/monitor_launch.h"
-#include "support/process.h"
+#include "platform/machine/frame.h"
+#include "platform/machine/machine_file.h"
+#include "platform/machine/machine_state.h"
+#include "platform/machine/monitor_launch.h"
+#include "tests/support/process.h"
 #include "tools/pc98/png_screen.h"
 
 extern char** environ;
@@ -547,7 +547,6 @@ TEST(MonitorLaunch, StartsOneMonitorInTheBackground) {
   EXPECT_FALSE(pc98::MonitorRunning(state));
 }
 
-
 // view16 on a desktop: switching graphics on brings up a monitor of the machine, which stays
 // after view16 ends and shows exactly the screen that pc98 shot saves.
 TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
@@ -560,8 +559,8 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
   }
   sandbox.SetEnv("VANTO_MONITOR", "on");
 
-  const ProcessResult view = sandbox.Run(
-      "view16", {vantotest::SourcePath("samples/PHOTO.VNT").string()}, "\n", 20000);
+  const ProcessResult view =
+      sandbox.Run("view16", {vantotest::SourcePath("samples/PHOTO.VNT").string()}, "\n", 20000);
   ASSERT_EQ(view.exitCode, 0) << view.out << view.err;
   pc98::MachineFile machine;
   std::string error;
@@ -585,7 +584,10 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
   Screenshot seen;
   int left = 0, top = 0;
   const bool found = WaitFor(
-      [&] { return TakeScreenshot(sandbox, display.Name(), seen) && FindPicture(seen, expected, left, top); },
+      [&] {
+        return TakeScreenshot(sandbox, display.Name(), seen) &&
+               FindPicture(seen, expected, left, top);
+      },
       5000);
   EXPECT_TRUE(found) << "the monitor window does not show the screen that pc98 shot saved";
 }

@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "dos/run_time.h"
-#include "machine/graphics_board.h"
-#include "machine/machine_state.h"
-#include "mouse/drag.h"
-#include "mouse/mouse.h"
-#include "mouse/mouse_driver.h"
-#include "planescreen/plane_screen.h"
+#include "lib/mouse/drag.h"
+#include "lib/mouse/mouse.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/dos/run_time.h"
+#include "platform/machine/graphics_board.h"
+#include "platform/machine/machine_state.h"
+#include "platform/mouse/mouse_driver.h"
 
 namespace {
 

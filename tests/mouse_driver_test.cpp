@@ -11,12 +11,12 @@
 #include <optional>
 #include <thread>
 
-#include "dos/run_time.h"
-#include "machine/machine_state.h"
-#include "mouse/live_mouse.h"
-#include "mouse/mouse_driver.h"
-#include "mouse/scripted_mouse.h"
-#include "support/memory_console.h"
+#include "platform/dos/run_time.h"
+#include "platform/machine/machine_state.h"
+#include "platform/mouse/live_mouse.h"
+#include "platform/mouse/mouse_driver.h"
+#include "platform/mouse/scripted_mouse.h"
+#include "tests/support/memory_console.h"
 
 namespace {
 

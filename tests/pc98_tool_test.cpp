@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "machine/machine_file.h"
-#include "support/process.h"
+#include "platform/machine/machine_file.h"
+#include "tests/support/process.h"
 
 namespace {
 

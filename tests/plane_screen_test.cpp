@@ -1,6 +1,6 @@
 // The plane screen against a picture of colour indices read back from plane memory by the
 // hardware's own layout: byte y*80 + x/8 of each plane, bit 0x80 >> (x%8).
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "machine/graphics_board.h"
-#include "machine/machine_state.h"
+#include "platform/machine/graphics_board.h"
+#include "platform/machine/machine_state.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "printer/printer_port.h"
+#include "platform/printer/printer_port.h"
 #include "prnout/printer_protocol.h"
-#include "support/printer_stream.h"
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/printer_stream.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace {
 

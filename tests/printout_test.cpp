@@ -9,9 +9,9 @@
 #include <set>
 #include <tuple>
 
-#include "support/printer_stream.h"
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/printer_stream.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 #include "tools/pc98/printout.h"
 
 namespace {

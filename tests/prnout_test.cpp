@@ -11,9 +11,9 @@
 #include "prnout/file_reader.h"
 #include "prnout/print_raster.h"
 #include "prnout/prnout.h"
-#include "support/printer_stream.h"
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/printer_stream.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace {
 

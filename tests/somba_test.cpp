@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine_file.h"
+#include "platform/machine/machine_file.h"
 #include "ramps/somba/diffused_ramp.h"
 #include "ramps/somba/palette_file.h"
-#include "support/process.h"
-#include "support/screen_files.h"
+#include "tests/support/process.h"
+#include "tests/support/screen_files.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <random>
 #include <vector>
 
-#include "support/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "view16/cluster.h"
 #include "view16/render.h"
 
 namespace {
 
+using vanto::Palette16;
 using view16::CellIndex;
 using view16::ColourHistogram;
-using vanto::Palette16;
 
 // Three planes of exactly width * height samples, so that a read past the picture is an
 // AddressSanitizer error rather than a quiet read of spare bytes.
@@ -66,9 +66,10 @@ TEST(ChooseSeeds, ACellThatLedAScanIsNeverASeed) {
 }
 
 TEST(NearestPaletteIndex, TiesGoToTheLowestEntry) {
-  Palette16 palette = PaletteOf({{15, 15, 15}, {15, 0, 15}, {4, 0, 0}, {15, 15, 0}, {0, 15, 15},
-                                 {0, 0, 4}});
-  for (int i = 6; i < 16; ++i) palette[i] = {15, 15, 15};
+  Palette16 palette =
+      PaletteOf({{15, 15, 15}, {15, 0, 15}, {4, 0, 0}, {15, 15, 0}, {0, 15, 15}, {0, 0, 4}});
+  for (int i = 6; i < 16; ++i)
+    palette[i] = {15, 15, 15};
   EXPECT_EQ(view16::NearestPaletteIndex(palette, 2, 0, 2), 2) << "entries 2 and 5 both 8 away";
   palette[0] = palette[6] = {9, 9, 9};
   EXPECT_EQ(view16::NearestPaletteIndex(palette, 9, 9, 9), 0) << "duplicates: the lowest";
@@ -81,7 +82,8 @@ TEST(RefinePalette, TruncatedMeansAndEmptyEntriesKept) {
   histogram[CellIndex(15, 15, 15)] = 1;
   // Entries 1 and 3 are duplicates of (0,0,0): every cell near black goes to entry 1.
   Palette16 palette = PaletteOf({{14, 14, 14}, {0, 0, 0}, {7, 7, 7}, {0, 0, 0}});
-  for (int i = 4; i < 16; ++i) palette[i] = {14, 14, 14};
+  for (int i = 4; i < 16; ++i)
+    palette[i] = {14, 14, 14};
   EXPECT_TRUE(view16::RefinePalette(histogram, palette));
   EXPECT_EQ(palette[1].red, 1) << "(3 * 1 + 3 * 2) / 6 drops the fraction";
   EXPECT_EQ(palette[0].red, 15) << "entry 0 took the white cell";
@@ -92,7 +94,8 @@ TEST(RefinePalette, TruncatedMeansAndEmptyEntriesKept) {
 }
 
 TEST(RefineUntilStable, EndsWhenAPassBringsBackAnEarlierPalette) {
-  const Palette16 a = PaletteOf({{1, 1, 1}}), b = PaletteOf({{2, 2, 2}}), c = PaletteOf({{3, 3, 3}});
+  const Palette16 a = PaletteOf({{1, 1, 1}}), b = PaletteOf({{2, 2, 2}}),
+                  c = PaletteOf({{3, 3, 3}});
   // Passes produce c, a, b, a, b, ...: the fourth pass brings back the second one's palette.
   const std::vector<Palette16> produced = {c, a, b, a, b, a};
   std::size_t next = 0;
@@ -117,7 +120,8 @@ TEST(ClusterPalette, OneColourPictureConsoleAndRegisters) {
   view16::ClusteredPalette result;
   view16::ClusterPalette(planes.View(), 16, 10, screen.screen, console.Get(), result);
   std::string expected = "Checking Data...\nNow Clustering...\n*\nFinished.\n0: (10,4,15)\n";
-  for (int i = 1; i < 16; ++i) expected += std::to_string(i) + ": (0,0,0)\n";
+  for (int i = 1; i < 16; ++i)
+    expected += std::to_string(i) + ": (0,0,0)\n";
   expected += "Now Creating Table...\n";
   EXPECT_EQ(console.Output(), expected);
   EXPECT_EQ(screen.state->palette[0].red, 10);
@@ -133,10 +137,11 @@ class Renderer : public testing::Test {
   // A palette of black (0) and white (1) and the table that goes with it.
   void SetUp() override {
     colours.palette = PaletteOf({{0, 0, 0}, {15, 15, 15}});
-    for (int i = 2; i < 16; ++i) colours.palette[i] = {0, 0, 0};
+    for (int i = 2; i < 16; ++i)
+      colours.palette[i] = {0, 0, 0};
     for (int cell = 0; cell < view16::kCellCount; ++cell) {
-      colours.nearestColourTable[cell] = view16::NearestPaletteIndex(
-          colours.palette, cell >> 8, cell >> 4 & 15, cell & 15);
+      colours.nearestColourTable[cell] =
+          view16::NearestPaletteIndex(colours.palette, cell >> 8, cell >> 4 & 15, cell & 15);
     }
   }
   view16::ClusteredPalette colours;
@@ -157,19 +162,20 @@ TEST_F(Renderer, FirstPixelUsesItsOwnSamplesHalved) {
 TEST_F(Renderer, CorrectionDropsTheFractionAndClamps) {
   Planes planes(1, 1, 0, 0, 0);
   struct Case {
-    std::int16_t above;   // error row 1 at the pixel: weight 5
+    std::int16_t above;  // error row 1 at the pixel: weight 5
     std::int16_t sample;
     int expectedIndex;
   };
   // S = 5 * above, the same in all three channels.
   const Case cases[] = {
-      {-30, 0, 0},   // v = 0 - 7 = -7, q = -3 -> 0 (black)
-      {31, 31, 1},   // v = 31 + 7 = 38, q = 19 -> 15 (white)
+      {-30, 0, 0},  // v = 0 - 7 = -7, q = -3 -> 0 (black)
+      {31, 31, 1},  // v = 31 + 7 = 38, q = 19 -> 15 (white)
   };
   for (const Case& c : cases) {
     Screen fresh;
     view16::PictureRenderer renderer(planes.View(), 1, 1, colours, fresh.screen);
-    for (int channel = 0; channel < 3; ++channel) renderer.errorRows[channel][1][12] = c.above;
+    for (int channel = 0; channel < 3; ++channel)
+      renderer.errorRows[channel][1][12] = c.above;
     renderer.DiffusePixel(10, 5, c.sample, c.sample, c.sample);
     EXPECT_EQ(fresh.screen.GetPixel(10, 5), c.expectedIndex) << c.above;
     EXPECT_EQ(renderer.errorRows[0][2][12], c.sample - 2 * 15 * c.expectedIndex)
@@ -241,7 +247,8 @@ TEST_F(Renderer, ScreenBeyondThePictureIsDrawnFromSampleZero) {
   int whites = 0;
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
-      const int index = screen.screen.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+      const int index =
+          screen.screen.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
       const bool inside = x < 600 && y < 300;
       if (inside) {
         ASSERT_EQ(index, 1) << x << "," << y;
@@ -267,7 +274,8 @@ TEST(RenderPicture, EqualsDiffusePixelForEveryPixel) {
   for (const Size size : {Size{320, 200}, Size{300, 150}, Size{640, 100}, Size{77, 33}}) {
     Planes planes(size.width, size.height, 0, 0, 0);
     for (auto* plane : {&planes.red, &planes.green, &planes.blue}) {
-      for (auto& sample : *plane) sample = static_cast<std::uint8_t>(random() % 32);
+      for (auto& sample : *plane)
+        sample = static_cast<std::uint8_t>(random() % 32);
     }
     view16::ClusteredPalette colours;
     for (auto& entry : colours.palette) {
@@ -275,8 +283,8 @@ TEST(RenderPicture, EqualsDiffusePixelForEveryPixel) {
                static_cast<std::uint8_t>(random() % 16)};
     }
     for (int cell = 0; cell < view16::kCellCount; ++cell) {
-      colours.nearestColourTable[cell] = view16::NearestPaletteIndex(
-          colours.palette, cell >> 8, cell >> 4 & 15, cell & 15);
+      colours.nearestColourTable[cell] =
+          view16::NearestPaletteIndex(colours.palette, cell >> 8, cell >> 4 & 15, cell & 15);
     }
     const auto scaleX = static_cast<std::int16_t>(640 / size.width);
     const auto scaleY = static_cast<std::int16_t>(400 / size.height);

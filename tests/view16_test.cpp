@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "machine/machine_file.h"
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "platform/machine/machine_file.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 #include "tools/pc98/png_screen.h"
 #include "view16/viewer.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 #include "tools/pc98/png_screen.h"
 #include "tools/vnt2png/raster.h"
 
@@ -812,8 +812,8 @@ TEST(Vnt2pngInstall, CmakeInstallIntoAPrefix) {
   // The installed programs find each other: the interpreter starts the viewer name, which
   // starts view16, all from the prefix.
   sandbox.UnsetEnv("COMSPEC");
-  const ProcessResult shown = sandbox.Run((prefix / "bin/pc98-command").string(),
-                                          {"/C", "VOXIM16.EXE", "PIC.VNT"}, "\n");
+  const ProcessResult shown =
+      sandbox.Run((prefix / "bin/pc98-command").string(), {"/C", "VOXIM16.EXE", "PIC.VNT"}, "\n");
   EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
   EXPECT_NE(shown.out.find("Drawing..."), std::string::npos) << shown.out;
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "imagefile/image_file.h"
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/console/console.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace vantotest {
 namespace {

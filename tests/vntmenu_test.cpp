@@ -12,12 +12,12 @@
 #include <sstream>
 #include <thread>
 
-#include "dos/dos_keyboard.h"
-#include "machine/frame.h"
-#include "machine/machine_file.h"
-#include "support/memory_console.h"
-#include "support/process.h"
-#include "support/vnt_encoder.h"
+#include "platform/dos/dos_keyboard.h"
+#include "platform/machine/frame.h"
+#include "platform/machine/machine_file.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
 #include "vntmenu/launcher.h"
 #include "vntmenu/menu_state.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 namespace view16 {
 
@@ -87,8 +87,8 @@ bool RefinePalette(const ColourHistogram& histogram, vanto::Palette16& palette) 
   return changed;
 }
 
-int RefineUntilStable(vanto::Palette16& palette,
-                      const std::function<bool(vanto::Palette16&)>& pass, pc98::Console& console) {
+int RefineUntilStable(vanto::Palette16& palette, const std::function<bool(vanto::Palette16&)>& pass,
+                      pc98::Console& console) {
   const auto same = [](const vanto::Palette16& a, const vanto::Palette16& b) {
     return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
       return x.red == y.red && x.green == y.green && x.blue == y.blue;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "imagefile/image_file.h"
-#include "planescreen/plane_screen.h"
+#include "lib/imagefile/image_file.h"
+#include "lib/planescreen/plane_screen.h"
 
 namespace pc98 {
 class Console;
@@ -21,7 +21,9 @@ inline constexpr int kCellCount = kCellLevels * kCellLevels * kCellLevels;
 using ColourHistogram = std::array<std::uint32_t, kCellCount>;  // indexed r * 256 + g * 16 + b
 using NearestColourTable = std::array<std::uint8_t, kCellCount>;
 
-inline int CellIndex(int r, int g, int b) { return r * 256 + g * 16 + b; }
+inline int CellIndex(int r, int g, int b) {
+  return r * 256 + g * 16 + b;
+}
 
 // The palette entry nearest to (r, g, b) by squared distance; ties go to the lowest index.
 std::uint8_t NearestPaletteIndex(const vanto::Palette16& palette, int r, int g, int b);
@@ -40,8 +42,8 @@ bool RefinePalette(const ColourHistogram& histogram, vanto::Palette16& palette);
 // Runs refinement passes on `palette`, writing one "*" per pass, until a pass changes
 // nothing or brings back a palette that an earlier pass produced (integer means can make
 // the passes cycle). Returns the number of passes.
-int RefineUntilStable(vanto::Palette16& palette,
-                      const std::function<bool(vanto::Palette16&)>& pass, pc98::Console& console);
+int RefineUntilStable(vanto::Palette16& palette, const std::function<bool(vanto::Palette16&)>& pass,
+                      pc98::Console& console);
 
 struct ClusteredPalette {
   vanto::Palette16 palette{};

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "imagefile/image_file.h"
-#include "planescreen/plane_screen.h"
+#include "lib/imagefile/image_file.h"
+#include "lib/planescreen/plane_screen.h"
 #include "view16/cluster.h"
 
 namespace view16 {

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "dos/dos_file.h"
-#include "dos/pause.h"
-#include "dos/run_time.h"
-#include "imagefile/image_file.h"
-#include "planescreen/plane_screen.h"
+#include "lib/imagefile/image_file.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/pause.h"
+#include "platform/dos/run_time.h"
 #include "view16/cluster.h"
 #include "view16/render.h"
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/dos_machine.h"
-#include "imagefile/image_file.h"
-#include "planescreen/plane_screen.h"
+#include "lib/imagefile/image_file.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/dos/dos_machine.h"
 
 namespace view16 {
 

@@ -1,11 +1,11 @@
 // Directory search and header summaries for the catalogue.
 #include "vntmenu/catalogue.h"
 
-#include "console/console.h"
-#include "dos/dos_directory.h"
-#include "dos/dos_file.h"
-#include "dos/run_time.h"
-#include "imagefile/image_file.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/run_time.h"
 
 namespace vntmenu {
 namespace {

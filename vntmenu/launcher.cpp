@@ -1,8 +1,8 @@
 // The viewer's command tail and its start through COMSPEC.
 #include "vntmenu/launcher.h"
 
-#include "console/console.h"
-#include "dos/dos_exec.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_exec.h"
 
 namespace vntmenu {
 

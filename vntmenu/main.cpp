@@ -2,8 +2,8 @@
 // marked files (or the highlighted one) are shown one after the other by a viewer program.
 #include <cstdio>
 
-#include "dos/dos_keyboard.h"
-#include "dos/dos_machine.h"
+#include "platform/dos/dos_keyboard.h"
+#include "platform/dos/dos_machine.h"
 #include "vntmenu/catalogue.h"
 #include "vntmenu/menu_screen.h"
 #include "vntmenu/options.h"

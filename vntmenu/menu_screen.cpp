@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "dos/dos_keyboard.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_keyboard.h"
 #include "vntmenu/launcher.h"
 
 namespace vntmenu {

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string_view>
 
-#include "console/console.h"
-#include "dos/run_time.h"
+#include "platform/console/console.h"
+#include "platform/dos/run_time.h"
 
 namespace vntmenu {
 namespace {

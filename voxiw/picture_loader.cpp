@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos/dos_file.h"
-#include "windows/gdi.h"
-#include "windows/kernel.h"
-#include "windows/user.h"
+#include "platform/dos/dos_file.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/kernel.h"
+#include "platform/windows/user.h"
 
 namespace voxiw {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "imagefile/image_file.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/windows/win_types.h"
 #include "voxiw/settings.h"
-#include "windows/win_types.h"
 
 namespace voxiw {
 

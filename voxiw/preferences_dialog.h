@@ -2,7 +2,7 @@
 // picture and whether the window fits itself, read from and written to the settings file.
 #pragma once
 
-#include "windows/dialog.h"
+#include "platform/windows/dialog.h"
 
 namespace voxiw {
 

@@ -2,7 +2,7 @@
 // and the numbers of its commands and controls.
 #pragma once
 
-#include "windows/resource.h"
+#include "platform/windows/resource.h"
 
 namespace voxiw {
 

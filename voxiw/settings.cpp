@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windows/profile.h"
+#include "platform/windows/profile.h"
 
 namespace voxiw {
 namespace {

@@ -5,9 +5,9 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "platform/windows/dialog.h"
 #include "voxiw/resources.h"
 #include "voxiw/viewer_window.h"
-#include "windows/dialog.h"
 
 namespace voxiw {
 

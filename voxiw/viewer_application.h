@@ -1,7 +1,7 @@
 // The viewer's application object, "VANTO Loader": its main window is the ViewerWindow.
 #pragma once
 
-#include "windows/framework.h"
+#include "platform/windows/framework.h"
 
 namespace voxiw {
 

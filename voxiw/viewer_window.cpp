@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/shift_jis.h"
+#include "platform/console/shift_jis.h"
+#include "platform/windows/dialog.h"
+#include "platform/windows/exec.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/user.h"
 #include "voxiw/preferences_dialog.h"
 #include "voxiw/resources.h"
 #include "voxiw/settings.h"
-#include "windows/dialog.h"
-#include "windows/exec.h"
-#include "windows/gdi.h"
-#include "windows/user.h"
 
 namespace voxiw {
 namespace {

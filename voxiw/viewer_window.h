@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/framework.h"
 #include "voxiw/picture_loader.h"
-#include "windows/framework.h"
 
 namespace voxiw {
 

@@ -1,24 +1,26 @@
 // Reading VANTO 3 image files.
-#include "imagefile/image_file.h"
+#include "lib/imagefile/image_file.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string_view>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 namespace vanto {
 namespace {
 
 template <std::size_t N>
 void ReadBytes(ByteSource& source, std::array<char, N>& field) {
-  for (char& c : field) c = static_cast<char>(source.NextByte());
+  for (char& c : field)
+    c = static_cast<char>(source.NextByte());
 }
 
 template <std::size_t N>
 void ReadBytes(ByteSource& source, std::array<std::uint8_t, N>& field) {
-  for (std::uint8_t& c : field) c = source.NextByte();
+  for (std::uint8_t& c : field)
+    c = source.NextByte();
 }
 
 std::uint16_t ReadBigEndian16(ByteSource& source) {

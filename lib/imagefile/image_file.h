@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imagefile/byte_source.h"
+#include "lib/imagefile/byte_source.h"
 
 namespace pc98 {
 class Console;
@@ -27,18 +27,18 @@ struct RunTable {
 };
 
 struct ImageHeader {
-  std::array<char, 3> signature{};           // offset 0: "Q_3"
-  std::array<std::uint8_t, 2> reserved1{};   // offset 3
-  std::array<char, 16> text16{};             // offset 5
-  std::array<char, 8> text8{};               // offset 21
-  std::array<char, 8> writer{};              // offset 29: the picture's maker
-  std::array<char, 8> date{};                // offset 37
-  std::array<char, 8> time{};                // offset 45
-  std::uint16_t width = 0;                   // offset 53, high byte first
-  std::uint16_t height = 0;                  // offset 55, high byte first
-  std::uint8_t reserved2 = 0;                // offset 57 (not run table entry 0)
-  RunTable runTable;                         // offsets 58..64: entries 1..7
-  std::uint8_t planeMode = 0;                // offset 65: 1 = one grey plane
+  std::array<char, 3> signature{};          // offset 0: "Q_3"
+  std::array<std::uint8_t, 2> reserved1{};  // offset 3
+  std::array<char, 16> text16{};            // offset 5
+  std::array<char, 8> text8{};              // offset 21
+  std::array<char, 8> writer{};             // offset 29: the picture's maker
+  std::array<char, 8> date{};               // offset 37
+  std::array<char, 8> time{};               // offset 45
+  std::uint16_t width = 0;                  // offset 53, high byte first
+  std::uint16_t height = 0;                 // offset 55, high byte first
+  std::uint8_t reserved2 = 0;               // offset 57 (not run table entry 0)
+  RunTable runTable;                        // offsets 58..64: entries 1..7
+  std::uint8_t planeMode = 0;               // offset 65: 1 = one grey plane
 };
 
 // Offsets of the header fields, for readers that seek (the Windows viewer) and for tests.

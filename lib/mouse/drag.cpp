@@ -1,6 +1,6 @@
 // The three selection loops. Each figure is erased by drawing it again, so nothing under it
 // needs saving; Present tells a watching monitor after every change.
-#include "mouse/drag.h"
+#include "lib/mouse/drag.h"
 
 namespace vanto {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "mouse/mouse.h"
-#include "planescreen/plane_screen.h"
+#include "lib/mouse/mouse.h"
+#include "lib/planescreen/plane_screen.h"
 
 namespace vanto {
 

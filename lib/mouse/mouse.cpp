@@ -1,8 +1,8 @@
 // The mouse operations over the driver's services.
-#include "mouse/mouse.h"
+#include "lib/mouse/mouse.h"
 
-#include "console/console.h"
-#include "dos/run_time.h"
+#include "platform/console/console.h"
+#include "platform/dos/run_time.h"
 
 namespace vanto {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "mouse/mouse_driver.h"
+#include "platform/mouse/mouse_driver.h"
 
 namespace pc98 {
 class Console;

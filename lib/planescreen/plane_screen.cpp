@@ -1,5 +1,5 @@
 // Plane screen operations over the graphics board's ports and plane memory.
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -52,14 +52,19 @@ void PlaneScreen::StartGraphics() {
   board_.Out(pc98::Port::ModeFlip2, 1);
 }
 
-void PlaneScreen::SetDisplayPage(std::uint8_t page) { board_.Out(pc98::Port::DisplayPage, page); }
+void PlaneScreen::SetDisplayPage(std::uint8_t page) {
+  board_.Out(pc98::Port::DisplayPage, page);
+}
 
-void PlaneScreen::SetDrawPage(std::uint8_t page) { board_.Out(pc98::Port::DrawPage, page); }
+void PlaneScreen::SetDrawPage(std::uint8_t page) {
+  board_.Out(pc98::Port::DrawPage, page);
+}
 
 void PlaneScreen::ClearBothPages() {
   for (std::uint8_t page = 0; page < 2; ++page) {
     SetDrawPage(page);
-    for (int plane = 0; plane < kPlaneCount; ++plane) std::memset(PlaneMemory(plane), 0, kPlaneBytes);
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+      std::memset(PlaneMemory(plane), 0, kPlaneBytes);
   }
   board_.MarkChanged();
 }
@@ -94,7 +99,8 @@ std::uint8_t PlaneScreen::GetPixel(std::int16_t x, std::int16_t y) {
 }
 
 void PlaneScreen::XorByteAllPlanes(std::uint16_t offset, std::uint8_t mask) {
-  for (int plane = 0; plane < kPlaneCount; ++plane) PlaneMemory(plane)[offset] ^= mask;
+  for (int plane = 0; plane < kPlaneCount; ++plane)
+    PlaneMemory(plane)[offset] ^= mask;
 }
 
 void PlaneScreen::XorPixel(std::int16_t x, std::int16_t y) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "machine/graphics_board.h"
+#include "platform/machine/graphics_board.h"
 
 namespace vanto {
 
@@ -20,7 +20,9 @@ inline std::uint16_t PixelOffset(std::int16_t x, std::int16_t y) {
   return static_cast<std::uint16_t>(static_cast<std::uint16_t>(y) * pc98::kPlaneRowBytes +
                                     (static_cast<std::uint16_t>(x) >> 3));
 }
-inline std::uint8_t PixelMask(std::int16_t x) { return static_cast<std::uint8_t>(0x80u >> (x & 7)); }
+inline std::uint8_t PixelMask(std::int16_t x) {
+  return static_cast<std::uint8_t>(0x80u >> (x & 7));
+}
 
 class PlaneScreen {
  public:
@@ -58,7 +60,8 @@ class PlaneScreen {
       // Bit `plane` of every pixel gathered into one byte, pixel 0 at bit 7: the multiply
       // moves bit 8i to bit 63 - i, and no two partial products meet or carry.
       const std::uint64_t bits = (packed >> plane) & 0x0101010101010101ull;
-      byte[plane * pc98::kPlaneBytes] |= static_cast<std::uint8_t>((bits * 0x8040201008040201ull) >> 56);
+      byte[plane * pc98::kPlaneBytes] |=
+          static_cast<std::uint8_t>((bits * 0x8040201008040201ull) >> 56);
     }
   }
   std::uint8_t GetPixel(std::int16_t x, std::int16_t y);

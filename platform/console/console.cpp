@@ -1,5 +1,5 @@
 // Console operations over stdio, with ANSI sequences on a terminal.
-#include "console/console.h"
+#include "platform/console/console.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -9,8 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "console/shift_jis.h"
-#include "dos/run_time.h"
+#include "platform/console/shift_jis.h"
+#include "platform/dos/run_time.h"
 
 namespace pc98 {
 namespace {
@@ -69,14 +69,18 @@ void Console::WriteShiftJis(std::string_view sjis) {
   Write(ShiftJisToUtf8(shown));
 }
 
-void Console::WriteNumber(std::int64_t number) { Write(std::to_string(number)); }
+void Console::WriteNumber(std::int64_t number) {
+  Write(std::to_string(number));
+}
 
 void Console::WriteLine(std::string_view utf8) {
   Write(utf8);
   Write("\n");
 }
 
-void Console::Flush() { std::fflush(output_); }
+void Console::Flush() {
+  std::fflush(output_);
+}
 
 int Console::NextInputByte() {
   if (input_ == nullptr) return EOF;
@@ -131,7 +135,8 @@ void Console::EnterRawMode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   rawFd = fd;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RestoreOnSignal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    std::signal(signal, RestoreOnSignal);
   tcsetattr(fd, TCSAFLUSH, &raw);
 }
 

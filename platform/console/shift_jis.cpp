@@ -1,5 +1,5 @@
 // CP932 to UTF-8 conversion through iconv.
-#include "console/shift_jis.h"
+#include "platform/console/shift_jis.h"
 
 #include <iconv.h>
 
@@ -9,7 +9,8 @@ namespace pc98 {
 
 std::string ShiftJisToUtf8(std::string_view sjis) {
   bool plain = true;
-  for (unsigned char c : sjis) plain = plain && c < 0x80;
+  for (unsigned char c : sjis)
+    plain = plain && c < 0x80;
   if (plain) return std::string(sjis);
 
   // One converter per thread, closed when the thread ends: iconv descriptors carry state
@@ -24,7 +25,8 @@ std::string ShiftJisToUtf8(std::string_view sjis) {
   const iconv_t converter = perThread.descriptor;
   std::string out;
   if (converter == reinterpret_cast<iconv_t>(-1)) {
-    for (unsigned char c : sjis) out += c < 0x80 ? static_cast<char>(c) : '?';
+    for (unsigned char c : sjis)
+      out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
   }
   iconv(converter, nullptr, nullptr, nullptr, nullptr);

@@ -1,5 +1,5 @@
 // Directory search and 8.3 aliases over host directories.
-#include "dos/dos_directory.h"
+#include "platform/dos/dos_directory.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "dos/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace pc98 {
 namespace {

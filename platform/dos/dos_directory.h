@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace pc98 {
 

@@ -1,5 +1,5 @@
 // Program execution with posix_spawn and an argument vector, and the environment.
-#include "dos/dos_exec.h"
+#include "platform/dos/dos_exec.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/console.h"
-#include "dos/dos_file.h"
-#include "dos/dos_keyboard.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_keyboard.h"
 
 extern char** environ;
 

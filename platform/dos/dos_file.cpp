@@ -1,5 +1,5 @@
 // DOS file lookup and buffered reading.
-#include "dos/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos/dos_directory.h"
+#include "platform/dos/dos_directory.h"
 
 namespace pc98 {
 namespace {
 
-bool Exists(const std::string& path, struct stat& info) { return lstat(path.c_str(), &info) == 0; }
+bool Exists(const std::string& path, struct stat& info) {
+  return lstat(path.c_str(), &info) == 0;
+}
 
 }  // namespace
 
@@ -56,9 +58,13 @@ DosError ResolveDosPath(std::string_view dosName, std::string& hostPath) {
   return DosError::None;
 }
 
-DosFile::~DosFile() { Close(); }
+DosFile::~DosFile() {
+  Close();
+}
 
-DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+DosFile::DosFile(DosFile&& other) noexcept {
+  *this = std::move(other);
+}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace pc98 {
 

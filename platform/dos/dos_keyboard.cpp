@@ -1,5 +1,5 @@
 // Raw key input held across reads, with the terminal mode put back on every way out.
-#include "dos/dos_keyboard.h"
+#include "platform/dos/dos_keyboard.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "console/console.h"
-#include "dos/run_time.h"
+#include "platform/console/console.h"
+#include "platform/dos/run_time.h"
 
 namespace pc98 {
 namespace {

@@ -1,11 +1,11 @@
 // Start-up of a DOS program on the emulated machine.
-#include "dos/dos_machine.h"
+#include "platform/dos/dos_machine.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "dos/run_time.h"
-#include "machine/monitor_launch.h"
+#include "platform/dos/run_time.h"
+#include "platform/machine/monitor_launch.h"
 
 namespace pc98 {
 

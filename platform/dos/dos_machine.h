@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "dos/dos_memory.h"
-#include "machine/graphics_board.h"
-#include "machine/machine_file.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/machine/graphics_board.h"
+#include "platform/machine/machine_file.h"
 
 namespace pc98 {
 

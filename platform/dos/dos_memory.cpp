@@ -1,5 +1,5 @@
 // DOS memory allocation.
-#include "dos/dos_memory.h"
+#include "platform/dos/dos_memory.h"
 
 #include <charconv>
 #include <cstdlib>

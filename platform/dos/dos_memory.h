@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "dos/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace pc98 {
 
@@ -16,9 +16,9 @@ inline constexpr std::uint32_t kDefaultFreeParagraphs = 36000;
 
 struct DosAllocation {
   DosError error = DosError::None;
-  std::uint16_t segment = 0;             // valid when error is None
-  std::uint8_t* bytes = nullptr;         // the block, zero-filled
-  std::uint16_t largestParagraphs = 0;   // with InsufficientMemory: the largest free block
+  std::uint16_t segment = 0;            // valid when error is None
+  std::uint8_t* bytes = nullptr;        // the block, zero-filled
+  std::uint16_t largestParagraphs = 0;  // with InsufficientMemory: the largest free block
 };
 
 class DosMemory {

@@ -1,5 +1,5 @@
 // Pauses in real time unless VANTO_PAUSE=off.
-#include "dos/pause.h"
+#include "platform/dos/pause.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Run-time errors and program exit.
-#include "dos/run_time.h"
+#include "platform/dos/run_time.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 namespace pc98 {
 namespace {
@@ -13,7 +13,8 @@ namespace {
 // derived from the file name and line so that each raising place reads differently.
 std::string CodePosition(const char* file, int line) {
   unsigned hash = 0;
-  for (const char* c = file; *c != '\0'; ++c) hash = hash * 31u + static_cast<unsigned char>(*c);
+  for (const char* c = file; *c != '\0'; ++c)
+    hash = hash * 31u + static_cast<unsigned char>(*c);
   const unsigned segment = 0x1000u + (hash & 0x0FFFu);
   const unsigned offset = (static_cast<unsigned>(line) * 4u) & 0xFFFFu;
   char text[16];
@@ -27,7 +28,9 @@ void RaiseRuntimeError(int code, const char* file, int line) {
   throw RuntimeError(code, CodePosition(file, line));
 }
 
-void ExitProgram(int code) { throw ProgramExit(code); }
+void ExitProgram(int code) {
+  throw ProgramExit(code);
+}
 
 int RunDosProgram(Console& console, const std::function<int()>& body) {
   int code = 0;

@@ -1,5 +1,5 @@
 // Plane memory <-> colour indices, eight pixels (one byte of each plane) at a time.
-#include "machine/frame.h"
+#include "platform/machine/frame.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Port and CRT BIOS behaviour of the graphics board.
-#include "machine/graphics_board.h"
+#include "platform/machine/graphics_board.h"
 
 namespace pc98 {
 

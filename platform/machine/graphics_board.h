@@ -6,24 +6,24 @@
 #include <cstdint>
 #include <functional>
 
-#include "machine/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 namespace pc98 {
 
 namespace Port {
-inline constexpr std::uint16_t ModeFlip2 = 0x6A;      // mode flip-flop 2: 1 = analog palette
-inline constexpr std::uint16_t DisplayPage = 0xA4;    // page shown (bit 0)
-inline constexpr std::uint16_t DrawPage = 0xA6;       // page reached by plane memory (bit 0)
-inline constexpr std::uint16_t PaletteIndex = 0xA8;   // analog palette entry number
-inline constexpr std::uint16_t PaletteGreen = 0xAA;   // green level of that entry
-inline constexpr std::uint16_t PaletteRed = 0xAC;     // red level of that entry
-inline constexpr std::uint16_t PaletteBlue = 0xAE;    // blue level of that entry
+inline constexpr std::uint16_t ModeFlip2 = 0x6A;     // mode flip-flop 2: 1 = analog palette
+inline constexpr std::uint16_t DisplayPage = 0xA4;   // page shown (bit 0)
+inline constexpr std::uint16_t DrawPage = 0xA6;      // page reached by plane memory (bit 0)
+inline constexpr std::uint16_t PaletteIndex = 0xA8;  // analog palette entry number
+inline constexpr std::uint16_t PaletteGreen = 0xAA;  // green level of that entry
+inline constexpr std::uint16_t PaletteRed = 0xAC;    // red level of that entry
+inline constexpr std::uint16_t PaletteBlue = 0xAE;   // blue level of that entry
 }  // namespace Port
 
 namespace CrtBios {
 inline constexpr std::uint8_t Interrupt = 0x18;
-inline constexpr std::uint8_t GraphicsOn = 0x40;    // AH: show the graphics screen
-inline constexpr std::uint8_t GraphicsOff = 0x41;   // AH: hide the graphics screen
+inline constexpr std::uint8_t GraphicsOn = 0x40;      // AH: show the graphics screen
+inline constexpr std::uint8_t GraphicsOff = 0x41;     // AH: hide the graphics screen
 inline constexpr std::uint8_t SetDisplayArea = 0x42;  // AH, with CH = area and colour mode
 inline constexpr std::uint8_t AreaFullColour = 0xC0;  // CH: 640x400, colour
 }  // namespace CrtBios

@@ -1,5 +1,5 @@
 // Creating, checking and mapping the machine file.
-#include "machine/machine_file.h"
+#include "platform/machine/machine_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,7 +14,9 @@
 namespace pc98 {
 namespace {
 
-std::string SystemError(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& path) {
+  return path + ": " + std::strerror(errno);
+}
 
 // Writes a fresh power-on machine beside `path` and links it into place, so that a
 // program never maps a half-written file and two programs starting at once agree on one.

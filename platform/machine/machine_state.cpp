@@ -1,5 +1,5 @@
 // Power-on state of the emulated PC-9801.
-#include "machine/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Starting the monitor with posix_spawn in a session of its own, so that it outlives the
 // program that started it and no terminal signal of that program reaches it.
-#include "machine/monitor_launch.h"
+#include "platform/machine/monitor_launch.h"
 
 #include <fcntl.h>
 #include <signal.h>

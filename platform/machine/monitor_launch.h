@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "machine/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 namespace pc98 {
 

@@ -1,10 +1,10 @@
 // Reading the monitor's pointer from the shared machine file.
-#include "mouse/live_mouse.h"
+#include "platform/mouse/live_mouse.h"
 
 #include <atomic>
 #include <thread>
 
-#include "machine/monitor_launch.h"
+#include "platform/machine/monitor_launch.h"
 
 namespace pc98 {
 namespace {
@@ -39,8 +39,8 @@ PointerReading LiveMouse::Read() {
     // A press already released again leaves no bit in the buttons: the monitor's note of
     // the newest press tells which it was (a monitor that notes none: the left button).
     const std::uint8_t pressed = Load(state_.lastPressButton);
-    heldButtons_ = reading.buttons != 0 ? reading.buttons
-                                        : (pressed != 0 ? pressed : MouseButtonBit::Left);
+    heldButtons_ =
+        reading.buttons != 0 ? reading.buttons : (pressed != 0 ? pressed : MouseButtonBit::Left);
     heldUntil_ = now + kShortestPress;
   }
   if (now < heldUntil_) reading.buttons |= heldButtons_;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/machine_state.h"
-#include "mouse/mouse_driver.h"
+#include "platform/machine/machine_state.h"
+#include "platform/mouse/mouse_driver.h"
 
 namespace pc98 {
 

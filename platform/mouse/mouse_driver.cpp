@@ -1,12 +1,12 @@
 // The interrupt 33h services over a pointer device, and the choice of the device.
-#include "mouse/mouse_driver.h"
+#include "platform/mouse/mouse_driver.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "mouse/live_mouse.h"
-#include "mouse/scripted_mouse.h"
+#include "platform/mouse/live_mouse.h"
+#include "platform/mouse/scripted_mouse.h"
 
 namespace pc98 {
 

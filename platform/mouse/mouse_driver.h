@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 namespace pc98 {
 

@@ -1,5 +1,5 @@
 // Mouse scripts: the line format, and playing the lines in real time.
-#include "mouse/scripted_mouse.h"
+#include "platform/mouse/scripted_mouse.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
-#include "console/console.h"
-#include "dos/run_time.h"
+#include "platform/console/console.h"
+#include "platform/dos/run_time.h"
 
 namespace pc98 {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mouse/mouse_driver.h"
+#include "platform/mouse/mouse_driver.h"
 
 namespace pc98 {
 

@@ -1,6 +1,6 @@
 // The printer sink on the host: non-blocking writes, so that a full FIFO or a busy device
 // shows as the busy bit instead of stopping the program in a system call.
-#include "printer/printer_file.h"
+#include "platform/printer/printer_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "dos/run_time.h"
+#include "platform/dos/run_time.h"
 
 namespace pc98 {
 

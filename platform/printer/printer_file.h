@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "printer/printer_port.h"
+#include "platform/printer/printer_port.h"
 
 namespace pc98 {
 

@@ -1,5 +1,5 @@
 // The parallel printer interface's ports.
-#include "printer/printer_port.h"
+#include "platform/printer/printer_port.h"
 
 namespace pc98 {
 

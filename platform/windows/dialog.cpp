@@ -1,6 +1,6 @@
 // Dialogs over QDialog: each control of the template becomes the Qt widget of its kind,
 // placed by dialog units.
-#include "windows/dialog.h"
+#include "platform/windows/dialog.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "windows/framework.h"
-#include "windows/resource.h"
-#include "windows/win_types.h"
+#include "platform/windows/framework.h"
+#include "platform/windows/resource.h"
+#include "platform/windows/win_types.h"
 
 class QButtonGroup;
 

@@ -1,6 +1,6 @@
 // Programs started through QProcess::startDetached: an argument vector handed to exec,
 // never a command line for a shell; the child is not waited for.
-#include "windows/exec.h"
+#include "platform/windows/exec.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "windows/profile.h"
+#include "platform/windows/profile.h"
 
 namespace win {
 namespace {

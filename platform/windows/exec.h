@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/win_types.h"
+#include "platform/windows/win_types.h"
 
 namespace win {
 

@@ -1,6 +1,6 @@
 // The framework over Qt Widgets: a window is a top-level widget holding its menu bar and
 // its client area, and Qt's events are turned into the messages the handlers expect.
-#include "windows/framework.h"
+#include "platform/windows/framework.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "windows/user.h"
+#include "platform/windows/user.h"
 
 namespace win {
 namespace {

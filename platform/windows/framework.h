@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "windows/gdi.h"
-#include "windows/win_types.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/win_types.h"
 
 class QApplication;
 class QMenuBar;

@@ -1,5 +1,5 @@
 // GDI over QImage: every bitmap is 32-bit RGB, and block copies are row copies.
-#include "windows/gdi.h"
+#include "platform/windows/gdi.h"
 
 #include <strings.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "windows/kernel.h"
+#include "platform/windows/kernel.h"
 
 namespace win {
 namespace {

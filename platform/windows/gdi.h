@@ -5,7 +5,7 @@
 #include <QImage>
 #include <cstddef>
 
-#include "windows/win_types.h"
+#include "platform/windows/win_types.h"
 
 class QPainter;
 

@@ -1,5 +1,5 @@
 // KERNEL over the C library and POSIX files.
-#include "windows/kernel.h"
+#include "platform/windows/kernel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "dos/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace win {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "windows/win_types.h"
+#include "platform/windows/win_types.h"
 
 namespace win {
 

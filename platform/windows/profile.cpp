@@ -1,5 +1,5 @@
 // Profile files read and written line by line; a write replaces the file in one rename.
-#include "windows/profile.h"
+#include "platform/windows/profile.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windows/kernel.h"
+#include "platform/windows/kernel.h"
 
 namespace win {
 namespace {

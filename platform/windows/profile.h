@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "windows/win_types.h"
+#include "platform/windows/win_types.h"
 
 namespace win {
 

@@ -1,5 +1,5 @@
 // USER over Qt Widgets.
-#include "windows/user.h"
+#include "platform/windows/user.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "windows/resource.h"
+#include "platform/windows/resource.h"
 
 namespace win {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "windows/win_types.h"
+#include "platform/windows/win_types.h"
 
 namespace win {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "mouse/drag.h"
-#include "planescreen/plane_screen.h"
+#include "lib/mouse/drag.h"
+#include "lib/planescreen/plane_screen.h"
 
 namespace dithramp {
 

@@ -1,10 +1,10 @@
 // dithramp's sequence: mouse and graphics, selection, the two numbers, the ramp.
 #include "ramps/dithramp/dithramp.h"
 
-#include "machine/machine_file.h"
-#include "mouse/drag.h"
-#include "mouse/mouse.h"
-#include "planescreen/plane_screen.h"
+#include "lib/mouse/drag.h"
+#include "lib/mouse/mouse.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/machine/machine_file.h"
 #include "ramps/dithramp/dither_ramp.h"
 
 namespace dithramp {

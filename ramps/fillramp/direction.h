@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "mouse/drag.h"
+#include "lib/mouse/drag.h"
 
 namespace fillramp {
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "machine/machine_file.h"
-#include "mouse/drag.h"
-#include "mouse/mouse.h"
-#include "planescreen/plane_screen.h"
+#include "lib/mouse/drag.h"
+#include "lib/mouse/mouse.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/machine/machine_file.h"
 #include "ramps/fillramp/direction.h"
 #include "ramps/fillramp/projection_ramp.h"
 #include "ramps/fillramp/seed_fill.h"

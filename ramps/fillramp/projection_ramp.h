@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
 #include "ramps/fillramp/direction.h"
 #include "ramps/fillramp/seed_fill.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
 #include "ramps/fillramp/direction.h"
 
 namespace fillramp {

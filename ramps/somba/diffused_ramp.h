@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
 
 namespace somba {
 

@@ -1,8 +1,8 @@
 // Loading the palette file.
 #include "ramps/somba/palette_file.h"
 
-#include "dos/dos_file.h"
-#include "dos/run_time.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/run_time.h"
 
 namespace somba {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/console/console.h"
 
 namespace somba {
 

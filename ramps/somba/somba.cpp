@@ -1,11 +1,11 @@
 // somba's sequence: graphics and mouse, palette file, selection, the two numbers, the ramp.
 #include "ramps/somba/somba.h"
 
-#include "dos/run_time.h"
-#include "machine/machine_file.h"
-#include "mouse/drag.h"
-#include "mouse/mouse.h"
-#include "planescreen/plane_screen.h"
+#include "lib/mouse/drag.h"
+#include "lib/mouse/mouse.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/dos/run_time.h"
+#include "platform/machine/machine_file.h"
 #include "ramps/somba/diffused_ramp.h"
 #include "ramps/somba/palette_file.h"
 

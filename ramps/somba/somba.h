@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "console/console.h"
-#include "dos/dos_machine.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_machine.h"
 
 namespace somba {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 namespace vantotest {
 

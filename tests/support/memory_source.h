@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "imagefile/byte_source.h"
+#include "lib/imagefile/byte_source.h"
 
 namespace vantotest {
 

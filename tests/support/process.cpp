@@ -1,5 +1,5 @@
 // Child processes for end-to-end tests, started with posix_spawn and no shell.
-#include "support/process.h"
+#include "tests/support/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -61,18 +61,23 @@ ProcessResult Sandbox::Run(const std::string& program, const std::vector<std::st
   env["VANTO_MONITOR"] = "off";
   env.erase("DISPLAY");
   env.erase("WAYLAND_DISPLAY");
-  for (const auto& [name, value] : env_) env[name] = value;
-  for (const auto& name : unset_) env.erase(name);
+  for (const auto& [name, value] : env_)
+    env[name] = value;
+  for (const auto& name : unset_)
+    env.erase(name);
   std::vector<std::string> envText;
-  for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+  for (const auto& [name, value] : env)
+    envText.push_back(name + "=" + value);
   std::vector<char*> envp;
-  for (auto& text : envText) envp.push_back(text.data());
+  for (auto& text : envText)
+    envp.push_back(text.data());
   envp.push_back(nullptr);
 
   std::vector<std::string> argText{path};
   argText.insert(argText.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& text : argText) argv.push_back(text.data());
+  for (auto& text : argText)
+    argv.push_back(text.data());
   argv.push_back(nullptr);
 
   int inPipe[2], outPipe[2], errPipe[2];

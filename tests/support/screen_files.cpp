@@ -1,5 +1,5 @@
 // Screens to and from PNG files for the end-to-end tests of the drawing programs.
-#include "support/screen_files.h"
+#include "tests/support/screen_files.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ void LoadScreen(const Sandbox& sandbox, const ScreenPicture& picture) {
   // pc98 load's reading of other PNGs has tests of its own.
   const std::string path = (sandbox.Dir() / "loaded.png").string();
   std::string error;
-  ASSERT_TRUE(pc98tool::WriteIndexedPng(path, picture.frame, pc98::PaletteToRgb8(picture.palette),
-                                        error))
+  ASSERT_TRUE(
+      pc98tool::WriteIndexedPng(path, picture.frame, pc98::PaletteToRgb8(picture.palette), error))
       << error;
   const ProcessResult load = sandbox.Run("pc98", {"load", path});
   ASSERT_EQ(load.exitCode, 0) << load.err;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/frame.h"
-#include "machine/machine_state.h"
-#include "support/process.h"
+#include "platform/machine/frame.h"
+#include "platform/machine/machine_state.h"
+#include "tests/support/process.h"
 
 namespace vantotest {
 

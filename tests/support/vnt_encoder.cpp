@@ -1,9 +1,9 @@
 // The test-only writer of VANTO 3 image files.
-#include "support/vnt_encoder.h"
+#include "tests/support/vnt_encoder.h"
 
 #include <stdexcept>
 
-#include "imagefile/image_file.h"
+#include "lib/imagefile/image_file.h"
 
 namespace vantotest {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/vnt_encoder.h"
+#include "tests/support/vnt_encoder.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/vnt_encoder.h"
+#include "platform/windows/exec.h"
+#include "tests/support/vnt_encoder.h"
+#include "tests/voxiw/voxiw_support.h"
 #include "voxiw/resources.h"
 #include "voxiw/viewer_window.h"
-#include "voxiw_support.h"
-#include "windows/exec.h"
 
 namespace {
 

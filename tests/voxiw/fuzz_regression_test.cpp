@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/process.h"
+#include "tests/support/process.h"
+#include "tests/voxiw/voxiw_support.h"
 #include "voxiw/settings.h"
-#include "voxiw_support.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "imagefile/image_file.h"
-#include "support/vnt_encoder.h"
+#include "lib/imagefile/image_file.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/kernel.h"
+#include "platform/windows/user.h"
+#include "tests/support/vnt_encoder.h"
+#include "tests/voxiw/voxiw_support.h"
 #include "voxiw/picture_loader.h"
 #include "voxiw/resources.h"
-#include "voxiw_support.h"
-#include "windows/gdi.h"
-#include "windows/kernel.h"
-#include "windows/user.h"
 
 namespace {
 

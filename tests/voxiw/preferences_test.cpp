@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "support/vnt_encoder.h"
+#include "tests/support/vnt_encoder.h"
+#include "tests/voxiw/voxiw_support.h"
 #include "voxiw/preferences_dialog.h"
 #include "voxiw/resources.h"
 #include "voxiw/viewer_window.h"
-#include "voxiw_support.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/windows/kernel.h"
+#include "platform/windows/profile.h"
+#include "tests/voxiw/voxiw_support.h"
 #include "voxiw/settings.h"
-#include "voxiw_support.h"
-#include "windows/kernel.h"
-#include "windows/profile.h"
 
 namespace {
 

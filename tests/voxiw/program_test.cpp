@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/process.h"
-#include "support/vnt_encoder.h"
-#include "voxiw_support.h"
+#include "tests/support/process.h"
+#include "tests/support/vnt_encoder.h"
+#include "tests/voxiw/voxiw_support.h"
 
 extern char** environ;
 

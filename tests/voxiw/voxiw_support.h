@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/user.h"
+#include "platform/windows/user.h"
 
 namespace voxiwtest {
 

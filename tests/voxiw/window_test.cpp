@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "support/vnt_encoder.h"
+#include "platform/windows/dialog.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/kernel.h"
+#include "tests/support/vnt_encoder.h"
+#include "tests/voxiw/voxiw_support.h"
 #include "voxiw/resources.h"
 #include "voxiw/viewer_window.h"
-#include "voxiw_support.h"
-#include "windows/dialog.h"
-#include "windows/gdi.h"
-#include "windows/kernel.h"
 
 namespace {
 

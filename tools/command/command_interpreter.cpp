@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "dos/dos_exec.h"
+#include "platform/dos/dos_exec.h"
 #include "tools/command/program_search.h"
 
 namespace command {

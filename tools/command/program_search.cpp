@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "dos/dos_exec.h"
-#include "dos/dos_file.h"
+#include "platform/dos/dos_exec.h"
+#include "platform/dos/dos_file.h"
 
 namespace command {
 namespace {

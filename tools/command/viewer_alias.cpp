@@ -6,10 +6,10 @@
 #include <cctype>
 #include <cstdio>
 
-#include "console/console.h"
-#include "dos/dos_exec.h"
-#include "dos/dos_keyboard.h"
-#include "dos/run_time.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_exec.h"
+#include "platform/dos/dos_keyboard.h"
+#include "platform/dos/run_time.h"
 
 namespace command {
 namespace {

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "machine/frame.h"
-#include "machine/machine_file.h"
+#include "platform/machine/frame.h"
+#include "platform/machine/machine_file.h"
 #include "tools/pc98/page_png.h"
 #include "tools/pc98/png_screen.h"
 #include "tools/pc98/printout.h"

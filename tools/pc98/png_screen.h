@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/frame.h"
+#include "platform/machine/frame.h"
 
 namespace pc98tool {
 

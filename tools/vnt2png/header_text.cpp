@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/shift_jis.h"
+#include "platform/console/shift_jis.h"
 
 namespace vnt2png {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefile/image_file.h"
+#include "lib/imagefile/image_file.h"
 
 namespace vnt2png {
 

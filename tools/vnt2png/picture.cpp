@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "machine/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 namespace vnt2png {
 namespace {

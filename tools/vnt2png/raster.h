@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/frame.h"
+#include "platform/machine/frame.h"
 #include "tools/vnt2png/picture.h"
 
 namespace vnt2png {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <new>
 
-#include "console/console.h"
-#include "machine/graphics_board.h"
-#include "machine/machine_state.h"
-#include "planescreen/plane_screen.h"
+#include "lib/planescreen/plane_screen.h"
+#include "platform/console/console.h"
+#include "platform/machine/graphics_board.h"
+#include "platform/machine/machine_state.h"
 #include "view16/viewer.h"
 
 namespace vnt2png {

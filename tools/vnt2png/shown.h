@@ -2,7 +2,7 @@
 // machine that exists only in memory.
 #pragma once
 
-#include "machine/frame.h"
+#include "platform/machine/frame.h"
 #include "tools/vnt2png/picture.h"
 
 namespace vnt2png {

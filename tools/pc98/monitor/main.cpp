@@ -16,8 +16,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "machine/machine_file.h"
-#include "monitor_window.h"
+#include "platform/machine/machine_file.h"
+#include "tools/pc98/monitor/monitor_window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Live redraw by comparison: a 60 Hz tick compares the machine with what was last drawn and
 // repaints only on a difference, so an idle machine costs one memcmp per frame.
-#include "monitor_window.h"
+#include "tools/pc98/monitor/monitor_window.h"
 
 #include <QColor>
 #include <QCursor>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "machine/frame.h"
+#include "platform/machine/frame.h"
 
 namespace {
 

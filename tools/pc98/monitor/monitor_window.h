@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/machine_state.h"
+#include "platform/machine/machine_state.h"
 
 class QPainter;
 

@@ -1,14 +1,12 @@
 // Decoding speed of the shared reader on the bundled photograph.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lib/imagefile/image_file.h"
-#include "platform/console/console.h"
 #include "tests/support/memory_source.h"
 
 namespace {
@@ -22,8 +20,6 @@ std::string ReadSample(const char* name) {
 
 void BM_DecodeSamplePlanes(benchmark::State& state) {
   const std::string file = ReadSample("PHOTO.VNT");
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  pc98::Console console(nullptr, sink);
   std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
   const vanto::SamplePlanes planes = vanto::SamplePlanes::InBlock(block.data());
   vanto::ImageHeader header;
@@ -35,12 +31,10 @@ void BM_DecodeSamplePlanes(benchmark::State& state) {
       break;
     }
     vanto::SampleDecoder decoder(header.runTable, source);
-    vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
+    vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes);
     benchmark::DoNotOptimize(block.data());
   }
   state.SetItemsProcessed(state.iterations() * 3 * header.width * header.height);
-  console.Flush();
-  std::fclose(sink);
 }
 BENCHMARK(BM_DecodeSamplePlanes)->Unit(benchmark::kMicrosecond);
 

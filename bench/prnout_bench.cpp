@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "lib/imagefile/image_file.h"
-#include "platform/console/console.h"
 #include "platform/printer/printer_port.h"
 #include "prnout/print_raster.h"
 #include "prnout/printer_protocol.h"
@@ -20,13 +19,8 @@ void BM_PrintPicture(benchmark::State& state) {
   vantotest::MemorySource source(vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT")));
   vanto::ImageHeader header;
   vanto::ReadImageHeader(source, header);
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  {
-    pc98::Console console(nullptr, sink);
-    vanto::SampleDecoder decoder(header.runTable, source);
-    vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
-  }
-  std::fclose(sink);
+  vanto::SampleDecoder decoder(header.runTable, source);
+  vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes);
   prnout::InkLevelTables inkLevels;
   prnout::BuildInkLevelTable(inkLevels);
   const prnout::PrintScale scale = prnout::ScaleFactors(header.width, header.height);

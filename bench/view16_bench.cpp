@@ -1,29 +1,25 @@
 // view16's colour choice and drawing on the bundled photograph.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "lib/imagefile/image_file.h"
-#include "platform/console/console.h"
 #include "tests/support/memory_source.h"
 #include "view16/cluster.h"
 #include "view16/render.h"
 
 namespace {
 
-// The photograph decoded into planes, with a machine and a console that writes nowhere.
+// The photograph decoded into planes, with a machine in memory.
 struct Photo {
   Photo()
       : block(3 * vanto::kPlaneSamples),
         state(std::make_unique<pc98::MachineState>()),
         board(*state),
-        screen(board),
-        sink(std::fopen("/dev/null", "w")),
-        console(nullptr, sink) {
+        screen(board) {
     pc98::PowerOn(*state);
     std::ifstream in(std::string(VANTO_SOURCE_DIR) + "/samples/PHOTO.VNT", std::ios::binary);
     std::ostringstream bytes;
@@ -31,11 +27,7 @@ struct Photo {
     vantotest::MemorySource source(bytes.str());
     vanto::ReadImageHeader(source, header);
     vanto::SampleDecoder decoder(header.runTable, source);
-    vanto::DecodeSamplePlanes(decoder, header.width, header.height, Planes(), console);
-  }
-  ~Photo() {
-    console.Flush();
-    std::fclose(sink);
+    vanto::DecodeSamplePlanes(decoder, header.width, header.height, Planes());
   }
   vanto::SamplePlanes Planes() { return vanto::SamplePlanes::InBlock(block.data()); }
 
@@ -44,8 +36,7 @@ struct Photo {
   std::unique_ptr<pc98::MachineState> state;
   pc98::GraphicsBoard board;
   vanto::PlaneScreen screen;
-  std::FILE* sink;
-  pc98::Console console;
+  view16::ClusterProgress unreported;
 };
 
 void BM_ClusterPalette(benchmark::State& state) {
@@ -53,7 +44,7 @@ void BM_ClusterPalette(benchmark::State& state) {
   view16::ClusteredPalette colours;
   for (auto _ : state) {
     view16::ClusterPalette(photo.Planes(), photo.header.width, photo.header.height, photo.screen,
-                           photo.console, colours);
+                           photo.unreported, colours);
     benchmark::DoNotOptimize(colours);
   }
 }
@@ -63,7 +54,7 @@ void BM_RenderPicture(benchmark::State& state) {
   Photo photo;
   view16::ClusteredPalette colours;
   view16::ClusterPalette(photo.Planes(), photo.header.width, photo.header.height, photo.screen,
-                         photo.console, colours);
+                         photo.unreported, colours);
   for (auto _ : state) {
     // Drawing ORs onto a cleared page, as view16 does.
     for (auto& plane : photo.state->pages[0])

@@ -1,14 +1,11 @@
 // The image file as the DOS programs read it: header, size check, all three planes.
-#include <cstdio>
 #include <vector>
 
 #include "fuzz/fuzz_source.h"
 #include "lib/imagefile/image_file.h"
-#include "platform/console/console.h"
+#include "platform/dos/run_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  static pc98::Console console(nullptr, sink);
   static std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
   vantofuzz::InputSource source(data, size);
   try {
@@ -17,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!vanto::FitsSamplePlanes(header.width, header.height)) return 0;
     vanto::SampleDecoder decoder(header.runTable, source);
     vanto::DecodeSamplePlanes(decoder, header.width, header.height,
-                              vanto::SamplePlanes::InBlock(block.data()), console);
+                              vanto::SamplePlanes::InBlock(block.data()));
   } catch (const pc98::RuntimeError&) {
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fuzz/input_file.h"
+#include "lib/imagefile/console_report.h"
 #include "lib/imagefile/image_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/run_time.h"
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!prnout::FitsPrintRaster(header.width, header.height)) return 0;
     vanto::ShowHeaderReport(header, console);
     vanto::SampleDecoder decoder(header.runTable, reader);
-    vanto::DecodeSamplePlanes(decoder, header.width, header.height,
-                              vanto::SamplePlanes::InBlock(block.data()), console);
+    vanto::DecodeSamplePlanesOnConsole(decoder, header.width, header.height,
+                                       vanto::SamplePlanes::InBlock(block.data()), console);
   } catch (const pc98::RuntimeError&) {
   }
   return 0;

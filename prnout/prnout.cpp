@@ -2,6 +2,7 @@
 // printing.
 #include "prnout/prnout.h"
 
+#include "lib/imagefile/console_report.h"
 #include "lib/imagefile/image_file.h"
 #include "prnout/file_reader.h"
 #include "prnout/print_raster.h"
@@ -63,7 +64,7 @@ int RunPrnout(pc98::DosMachine& machine, pc98::IoPorts& printerPorts) {
   vanto::ShowHeaderReport(header, console);
 
   vanto::SampleDecoder decoder(header.runTable, reader);
-  vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
+  vanto::DecodeSamplePlanesOnConsole(decoder, header.width, header.height, planes, console);
 
   PrintRaster raster(planes, header.width, header.height, scale, inkLevels);
   raster.PrintPicture(printer);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/imagefile/console_report.h"
 #include "lib/imagefile/image_file.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/memory_source.h"
@@ -152,9 +153,7 @@ TEST(DecodeSamplePlanes, RunsCarryAcrossRowsAndPlanes) {
   table.entries = {0, 1, 4, 7, 0, 0, 0, 0};
   vanto::SampleDecoder decoder(table, source);
   std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples, 0xEE);
-  MemoryConsole console;
-  vanto::DecodeSamplePlanes(decoder, 3, 2, vanto::SamplePlanes::InBlock(block.data()),
-                            console.Get());
+  vanto::DecodeSamplePlanes(decoder, 3, 2, vanto::SamplePlanes::InBlock(block.data()));
   const std::uint8_t* red = block.data();
   const std::uint8_t* green = red + vanto::kPlaneSamples;
   const std::uint8_t* blue = green + vanto::kPlaneSamples;
@@ -186,10 +185,32 @@ TEST(DecodeSamplePlanes, ProgressLettersEveryFifthRow) {
     vanto::SampleDecoder decoder(table, source);
     std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
     MemoryConsole console;
-    vanto::DecodeSamplePlanes(decoder, 2, c.height, vanto::SamplePlanes::InBlock(block.data()),
-                              console.Get());
+    vanto::DecodeSamplePlanesOnConsole(decoder, 2, c.height,
+                                       vanto::SamplePlanes::InBlock(block.data()), console.Get());
     EXPECT_EQ(console.Output(), c.expected) << c.height << " rows";
   }
+}
+
+// The report comes from the decoding itself: each event after the rows it counts, so a
+// reader that fails part-way has reported only what was decoded.
+TEST(DecodeSamplePlanes, ReportsFifthRowsAndPlaneEndsInOrder) {
+  struct Recorder final : vanto::DecodeProgress {
+    void FifthRowDone(int plane) override { events += "RGB"[plane]; }
+    void PlaneDone(int plane) override { events += std::to_string(plane) + ";"; }
+    std::string events;
+  };
+  // 1 x 11: samples 0..10 of each plane, one code byte a sample; the source ends after
+  // 11 + 11 + 7 samples, inside the tenth row of blue.
+  std::string codes(29, '\x00');
+  MemorySource source(codes);
+  vanto::RunTable table;
+  vanto::SampleDecoder decoder(table, source);
+  std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
+  Recorder recorder;
+  EXPECT_THROW(vanto::DecodeSamplePlanes(decoder, 1, 11, vanto::SamplePlanes::InBlock(block.data()),
+                                         recorder),
+               vantotest::SourceEnded);
+  EXPECT_EQ(recorder.events, "RR0;GG1;B");
 }
 
 TEST(DecodeSamplePlanes, FullPictureFillsEveryPlaneByte) {
@@ -202,9 +223,7 @@ TEST(DecodeSamplePlanes, FullPictureFillsEveryPlaneByte) {
   table.entries[7] = 255;
   vanto::SampleDecoder decoder(table, source);
   std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples, 0xEE);
-  MemoryConsole console;
-  vanto::DecodeSamplePlanes(decoder, 320, 200, vanto::SamplePlanes::InBlock(block.data()),
-                            console.Get());
+  vanto::DecodeSamplePlanes(decoder, 320, 200, vanto::SamplePlanes::InBlock(block.data()));
   for (std::size_t i = 0; i < block.size(); ++i) {
     ASSERT_EQ(block[i], (i / 256) % 30) << "at " << i;
   }
@@ -216,9 +235,7 @@ TEST(DecodeSamplePlanes, EndOfFileInsideTheSamplesFailsTheRead) {
   vanto::RunTable table;
   vanto::SampleDecoder decoder(table, source);
   std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
-  MemoryConsole console;
-  EXPECT_THROW(vanto::DecodeSamplePlanes(decoder, 2, 1, vanto::SamplePlanes::InBlock(block.data()),
-                                         console.Get()),
+  EXPECT_THROW(vanto::DecodeSamplePlanes(decoder, 2, 1, vanto::SamplePlanes::InBlock(block.data())),
                vantotest::SourceEnded);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/support/memory_console.h"
 #include "view16/cluster.h"
+#include "view16/console_progress.h"
 #include "view16/render.h"
 
 namespace {
@@ -101,13 +102,14 @@ TEST(RefineUntilStable, EndsWhenAPassBringsBackAnEarlierPalette) {
   std::size_t next = 0;
   Palette16 palette = a;
   vantotest::MemoryConsole console;
+  view16::ConsoleShowProgress progress(console.Get());
   const int passes = view16::RefineUntilStable(
       palette,
       [&](Palette16& p) {
         p = produced.at(next++);
         return true;
       },
-      console.Get());
+      progress);
   EXPECT_EQ(passes, 4);
   EXPECT_EQ(console.Output(), "****");
   EXPECT_EQ(palette[0].red, 1);
@@ -117,8 +119,9 @@ TEST(ClusterPalette, OneColourPictureConsoleAndRegisters) {
   Planes planes(16, 10, 21, 9, 30);  // cell (10, 4, 15)
   Screen screen;
   vantotest::MemoryConsole console;
+  view16::ConsoleShowProgress progress(console.Get());
   view16::ClusteredPalette result;
-  view16::ClusterPalette(planes.View(), 16, 10, screen.screen, console.Get(), result);
+  view16::ClusterPalette(planes.View(), 16, 10, screen.screen, progress, result);
   std::string expected = "Checking Data...\nNow Clustering...\n*\nFinished.\n0: (10,4,15)\n";
   for (int i = 1; i < 16; ++i)
     expected += std::to_string(i) + ": (0,0,0)\n";

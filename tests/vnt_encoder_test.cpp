@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "lib/imagefile/image_file.h"
-#include "platform/console/console.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
 
@@ -66,15 +65,8 @@ Decoded Decode(const std::string& file) {
     decoder.NextSamples(decoded.planes[0].data(), planeSize);
   } else {
     std::vector<std::uint8_t> block(3 * vanto::kPlaneSamples);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> devNull(std::fopen("/dev/null", "w"),
-                                                                  std::fclose);
-    if (devNull == nullptr) {
-      ADD_FAILURE() << "cannot open /dev/null";
-      return decoded;
-    }
-    pc98::Console console(stdin, devNull.get());
     vanto::DecodeSamplePlanes(decoder, header.width, header.height,
-                              vanto::SamplePlanes::InBlock(block.data()), console);
+                              vanto::SamplePlanes::InBlock(block.data()));
     for (std::size_t p = 0; p < 3; ++p) {
       const auto start = block.begin() + static_cast<std::ptrdiff_t>(p * vanto::kPlaneSamples);
       decoded.planes.emplace_back(start, start + static_cast<std::ptrdiff_t>(planeSize));

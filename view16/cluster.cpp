@@ -5,8 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/console/console.h"
-
 namespace view16 {
 
 std::uint8_t NearestPaletteIndex(const vanto::Palette16& palette, int r, int g, int b) {
@@ -88,7 +86,7 @@ bool RefinePalette(const ColourHistogram& histogram, vanto::Palette16& palette) 
 }
 
 int RefineUntilStable(vanto::Palette16& palette, const std::function<bool(vanto::Palette16&)>& pass,
-                      pc98::Console& console) {
+                      ClusterProgress& progress) {
   const auto same = [](const vanto::Palette16& a, const vanto::Palette16& b) {
     return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
       return x.red == y.red && x.green == y.green && x.blue == y.blue;
@@ -97,7 +95,7 @@ int RefineUntilStable(vanto::Palette16& palette, const std::function<bool(vanto:
   std::vector<vanto::Palette16> produced;
   for (int passes = 1;; ++passes) {
     const bool changed = pass(palette);
-    console.WriteChar('*');
+    progress.PassDone();
     if (!changed || std::any_of(produced.begin(), produced.end(),
                                 [&](const vanto::Palette16& p) { return same(p, palette); })) {
       return passes;
@@ -107,32 +105,25 @@ int RefineUntilStable(vanto::Palette16& palette, const std::function<bool(vanto:
 }
 
 void ClusterPalette(const vanto::SamplePlanes& planes, std::uint16_t width, std::uint16_t height,
-                    vanto::PlaneScreen& screen, pc98::Console& console, ClusteredPalette& result) {
-  console.WriteLine("Checking Data...");
+                    vanto::PlaneScreen& screen, ClusterProgress& progress,
+                    ClusteredPalette& result) {
+  progress.HistogramStarted();
   auto histogram = std::make_unique<ColourHistogram>();
   BuildHistogram(planes, std::uint32_t{width} * height, *histogram);
   vanto::Palette16& palette = result.palette;
   palette = ChooseSeeds(*histogram);
 
-  console.WriteLine("Now Clustering...");
+  progress.RefinementStarted();
   RefineUntilStable(
-      palette, [&](vanto::Palette16& p) { return RefinePalette(*histogram, p); }, console);
-  console.WriteLine();
-  console.WriteLine("Finished.");
+      palette, [&](vanto::Palette16& p) { return RefinePalette(*histogram, p); }, progress);
+  progress.RefinementDone();
 
   for (std::uint8_t i = 0; i < palette.size(); ++i) {
-    console.WriteNumber(i);
-    console.Write(": (");
-    console.WriteNumber(palette[i].red);
-    console.Write(",");
-    console.WriteNumber(palette[i].green);
-    console.Write(",");
-    console.WriteNumber(palette[i].blue);
-    console.WriteLine(")");
+    progress.EntryChosen(i, palette[i]);
     screen.SetPaletteEntry(i, palette[i].red, palette[i].green, palette[i].blue);
   }
 
-  console.WriteLine("Now Creating Table...");
+  progress.TableStarted();
   for (int cell = 0; cell < kCellCount; ++cell) {
     result.nearestColourTable[cell] =
         NearestPaletteIndex(palette, cell >> 8, cell >> 4 & 15, cell & 15);

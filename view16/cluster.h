@@ -9,10 +9,6 @@
 #include "lib/imagefile/image_file.h"
 #include "lib/planescreen/plane_screen.h"
 
-namespace pc98 {
-class Console;
-}
-
 namespace view16 {
 
 inline constexpr int kCellLevels = 16;  // a colour cell is a sample with its lowest bit dropped
@@ -39,19 +35,34 @@ vanto::Palette16 ChooseSeeds(const ColourHistogram& histogram);
 // One refinement pass on `palette`; returns whether any entry changed.
 bool RefinePalette(const ColourHistogram& histogram, vanto::Palette16& palette);
 
-// Runs refinement passes on `palette`, writing one "*" per pass, until a pass changes
+// What clustering reports as it goes. view16 shows it on the console
+// ("view16/console_progress.h"); vnt2png leaves it empty.
+class ClusterProgress {
+ public:
+  virtual ~ClusterProgress() = default;
+  virtual void HistogramStarted() {}
+  virtual void RefinementStarted() {}
+  virtual void PassDone() {}  // after each refinement pass
+  virtual void RefinementDone() {}
+  // Each of the sixteen entries, in order, just before it is loaded into the palette.
+  virtual void EntryChosen(std::uint8_t /*index*/, const pc98::PaletteLevels& /*levels*/) {}
+  virtual void TableStarted() {}  // the nearest-colour table
+};
+
+// Runs refinement passes on `palette`, reporting each pass, until a pass changes
 // nothing or brings back a palette that an earlier pass produced (integer means can make
 // the passes cycle). Returns the number of passes.
 int RefineUntilStable(vanto::Palette16& palette, const std::function<bool(vanto::Palette16&)>& pass,
-                      pc98::Console& console);
+                      ClusterProgress& progress);
 
 struct ClusteredPalette {
   vanto::Palette16 palette{};
   NearestColourTable nearestColourTable{};
 };
 
-// The whole step with its console lines; loads the palette registers through `screen`.
+// The whole step; loads the palette registers through `screen`.
 void ClusterPalette(const vanto::SamplePlanes& planes, std::uint16_t width, std::uint16_t height,
-                    vanto::PlaneScreen& screen, pc98::Console& console, ClusteredPalette& result);
+                    vanto::PlaneScreen& screen, ClusterProgress& progress,
+                    ClusteredPalette& result);
 
 }  // namespace view16

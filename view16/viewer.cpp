@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "lib/imagefile/image_file.h"
+#include "lib/imagefile/console_report.h"
 #include "lib/planescreen/plane_screen.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/pause.h"
 #include "platform/dos/run_time.h"
-#include "view16/cluster.h"
+#include "view16/console_progress.h"
 #include "view16/render.h"
 
 namespace view16 {
@@ -43,11 +43,11 @@ std::string WithDefaultExtension(std::string name) {
 }
 
 void ShowDecodedPicture(const vanto::SamplePlanes& planes, std::uint16_t width,
-                        std::uint16_t height, vanto::PlaneScreen& screen, pc98::Console& console) {
+                        std::uint16_t height, vanto::PlaneScreen& screen, ShowProgress& progress) {
   // Large tables: kept off the stack.
   const auto colours = std::make_unique<ClusteredPalette>();
-  ClusterPalette(planes, width, height, screen, console, *colours);
-  console.WriteLine("Drawing...");
+  ClusterPalette(planes, width, height, screen, progress, *colours);
+  progress.DrawingStarted();
   const auto scaleX = static_cast<std::int16_t>(pc98::kScreenWidth / width);
   const auto scaleY = static_cast<std::int16_t>(pc98::kScreenHeight / height);
   const auto renderer = std::make_unique<PictureRenderer>(planes, width, height, *colours, screen);
@@ -105,9 +105,10 @@ int RunViewer(pc98::DosMachine& machine) {
   vanto::ShowHeaderReport(header, console);
 
   vanto::SampleDecoder decoder(header.runTable, reader);
-  vanto::DecodeSamplePlanes(decoder, header.width, header.height, planes, console);
+  vanto::DecodeSamplePlanesOnConsole(decoder, header.width, header.height, planes, console);
 
-  ShowDecodedPicture(planes, header.width, header.height, screen, console);
+  ConsoleShowProgress progress(console);
+  ShowDecodedPicture(planes, header.width, header.height, screen, progress);
 
   machine.memory.Release(block.segment);
   return 0;

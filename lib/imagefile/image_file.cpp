@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <string_view>
-
-#include "platform/console/console.h"
 
 namespace vanto {
 namespace {
@@ -42,11 +39,6 @@ HeaderStatus ReadLeadingFields(ByteSource& source, ImageHeader& header) {
   header.width = ReadBigEndian16(source);
   header.height = ReadBigEndian16(source);
   return HeaderStatus::Ok;
-}
-
-template <std::size_t N>
-std::string_view Text(const std::array<char, N>& field) {
-  return std::string_view(field.data(), N);
 }
 
 }  // namespace
@@ -115,40 +107,23 @@ bool FitsSamplePlanes(std::uint16_t width, std::uint16_t height) {
 }
 
 void DecodeSamplePlanes(SampleDecoder& decoder, std::uint16_t width, std::uint16_t height,
-                        const SamplePlanes& planes, pc98::Console& console) {
+                        const SamplePlanes& planes, DecodeProgress& progress) {
   assert(FitsSamplePlanes(width, height));
-  static constexpr char kPlaneLetter[3] = {'R', 'G', 'B'};
   for (int p = 0; p < 3; ++p) {
     std::uint8_t* row = planes.plane[p];
     for (int y = 1; y <= height; ++y) {
       decoder.NextSamples(row, width);
       row += width;
-      if (y % 5 == 0) console.WriteChar(kPlaneLetter[p]);
+      if (y % 5 == 0) progress.FifthRowDone(p);
     }
-    console.WriteLine("...End");
+    progress.PlaneDone(p);
   }
-  console.ClearScreen();
 }
 
-void ShowHeaderReport(const ImageHeader& header, pc98::Console& console) {
-  console.ClearScreen();
-  console.Write("Produced by ");
-  console.WriteShiftJis(Text(header.writer));
-  console.WriteLine();
-  console.Write("Maked Date ");
-  console.WriteShiftJis(Text(header.date));
-  console.WriteLine();
-  console.Write("Maked Time ");
-  console.WriteShiftJis(Text(header.time));
-  console.WriteLine();
-  console.Write("Data Area (0,0)-(");
-  console.WriteNumber(header.width);
-  console.Write(",");
-  console.WriteNumber(header.height);
-  console.WriteLine(")");
-  console.WriteLine("Push [RETURN] ");
-  console.ReadLine();
-  console.ClearScreen();
+void DecodeSamplePlanes(SampleDecoder& decoder, std::uint16_t width, std::uint16_t height,
+                        const SamplePlanes& planes) {
+  DecodeProgress silent;
+  DecodeSamplePlanes(decoder, width, height, planes, silent);
 }
 
 }  // namespace vanto

@@ -9,10 +9,6 @@
 
 #include "lib/imagefile/byte_source.h"
 
-namespace pc98 {
-class Console;
-}
-
 namespace vanto {
 
 inline constexpr std::size_t kHeaderBytes = 128;
@@ -113,13 +109,23 @@ struct SamplePlanes {
 // and width * height at most 64,000.
 bool FitsSamplePlanes(std::uint16_t width, std::uint16_t height);
 
-// Fills the three planes, red, green, blue, writing a plane letter after every fifth row
-// and "...End" after each plane, then clears the text screen. The picture must fit.
-void DecodeSamplePlanes(SampleDecoder& decoder, std::uint16_t width, std::uint16_t height,
-                        const SamplePlanes& planes, pc98::Console& console);
+// What decoding reports as it goes. The DOS programs show it on the console
+// ("lib/imagefile/console_report.h"); converters and viewers leave it empty.
+class DecodeProgress {
+ public:
+  virtual ~DecodeProgress() = default;
+  // After every fifth row of plane 0 (red), 1 (green) or 2 (blue).
+  virtual void FifthRowDone(int /*plane*/) {}
+  virtual void PlaneDone(int /*plane*/) {}
+};
 
-// Shows producer, date, time and size, waits for one line of input, and clears the text
-// screen before and after.
-void ShowHeaderReport(const ImageHeader& header, pc98::Console& console);
+// Fills the three planes, red, green, blue, reporting every fifth row and each plane's end.
+// The picture must fit.
+void DecodeSamplePlanes(SampleDecoder& decoder, std::uint16_t width, std::uint16_t height,
+                        const SamplePlanes& planes, DecodeProgress& progress);
+
+// The same without a report.
+void DecodeSamplePlanes(SampleDecoder& decoder, std::uint16_t width, std::uint16_t height,
+                        const SamplePlanes& planes);
 
 }  // namespace vanto

@@ -24,16 +24,39 @@ TEST(DosNames, WhichHostNamesDosHoldsAsTheyAre) {
     bool valid;
   };
   const Case cases[] = {
-      {"PIC.VNT", true},      {"pic.vnt", true},
-      {"ABCDEFGH.VNT", true}, {"A", true},
-      {"A.B", true},          {"!#$%&'()", true},
-      {"-@^_`{}~.X", true},   {"ABCDEFGHI.VNT", false},
-      {"PIC.VNTX", false},    {"PIC.", false},
-      {".VNT", false},        {"", false},
-      {"A.B.C", false},       {"MY PIC.VNT", false},
-      {"A+B.VNT", false},     {"A;B.VNT", false},
-      {"PIC[1].VNT", false},  {"\xE7\x94\xBB.VNT", false},
+      {"PIC.VNT", true},
+      {"pic.vnt", true},
+      {"ABCDEFGH.VNT", true},
+      {"A", true},
+      {"A.B", true},
+      {"!#$%&'()", true},
+      {"-@^_`{}~.X", true},
+      {"ABCDEFGHI.VNT", false},
+      {"PIC.VNTX", false},
+      {"PIC.", false},
+      {".VNT", false},
+      {"", false},
+      {"A.B.C", false},
+      {"MY PIC.VNT", false},
+      {"A+B.VNT", false},
+      {"A;B.VNT", false},
+      {"PIC[1].VNT", false},
       {"A\x1B.VNT", false},
+      // Shift-JIS: a double-byte character counts two bytes, a half-width katakana one.
+      {"写真.VNT", true},
+      {"写真写真.VNT", true},
+      {"写真写真A.VNT", false},
+      {"ｱｲｳｴｵｶｷｸ.ｹｺｻ", true},
+      {"ｱｲｳｴｵｶｷｸｹ.VNT", false},
+      {"PIC.写", true},
+      {"PIC.写A", true},
+      {"PIC.写真", false},
+      {"写 真.VNT", false},
+      {"写真+.VNT", false},
+      {"～.VNT", true},         // U+FF5E: 8160h, which reads back as U+FF5E
+      {"〜.VNT", false},        // U+301C: also written 8160h, but read back as U+FF5E
+      {"café.VNT", false},      // no é in CP932
+      {"\xE7\x94.VNT", false},  // no UTF-8
   };
   for (const Case& c : cases)
     EXPECT_EQ(pc98::IsDosName(c.name), c.valid) << c.name;
@@ -63,6 +86,24 @@ TEST(DosNames, AliasBasisKeepsWhatDosAllows) {
   }
 }
 
+TEST(DosNames, LengthsAreCountedInShiftJisBytes) {
+  struct Case {
+    const char* text;
+    std::size_t bytes;
+  };
+  const Case cases[] = {{"", 0},
+                        {"PIC.VNT", 7},
+                        {"写真.VNT", 8},
+                        {"ｱｲｳ.VNT", 7},
+                        {"café", 5},  // no CP932 form: its UTF-8 length
+                        {"/C VOXIM16.EXE 写真.VNT -k ", 27}};
+  for (const Case& c : cases)
+    EXPECT_EQ(pc98::DosByteLength(c.text), c.bytes) << c.text;
+  std::string cp932;
+  ASSERT_TRUE(pc98::ToShiftJis("写真ｱ.VNT", cp932));
+  EXPECT_EQ(cp932, "\x8E\xCA\x90\x5E\xB1.VNT");
+}
+
 TEST(DosPatterns, MatchAsDosMatchesEntryNames) {
   struct Case {
     const char* pattern;
@@ -70,12 +111,31 @@ TEST(DosPatterns, MatchAsDosMatchesEntryNames) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.VNT", "PIC.VNT", true},       {"*.VNT", "pic.vnt", true},   {"*.vnt", "PIC.VNT", true},
-      {"*.VNT", "PIC.VN", false},       {"*.VNT", "PIC", false},      {"*.VNT", "VNT", false},
-      {"*.*", "README", true},          {"*", "README", true},        {"*", "PIC.VNT", false},
-      {"P?C.VNT", "PIC.VNT", true},     {"P?C.VNT", "PC.VNT", false}, {"PIC??.*", "PIC.X", true},
+      {"*.VNT", "PIC.VNT", true},
+      {"*.VNT", "pic.vnt", true},
+      {"*.vnt", "PIC.VNT", true},
+      {"*.VNT", "PIC.VN", false},
+      {"*.VNT", "PIC", false},
+      {"*.VNT", "VNT", false},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "PIC.VNT", false},
+      {"P?C.VNT", "PIC.VNT", true},
+      {"P?C.VNT", "PC.VNT", false},
+      {"PIC??.*", "PIC.X", true},
       {"P*X.VNT", "PICTURE.VNT", true},  // what follows "*" in its part is not looked at
-      {"*.V*", "A.VNT", true},          {"*.V*", "A.TXT", false},
+      {"*.V*", "A.VNT", true},
+      {"*.V*", "A.TXT", false},
+      // In CP932 bytes: "?" is one byte, a double-byte character two.
+      {"写*.VNT", "写真.VNT", true},
+      {"?.VNT", "写.VNT", false},
+      {"??.VNT", "写.VNT", true},
+      {"ｱ?.VNT", "ｱｲ.VNT", true},
+      {"写真.*", "写真.VNT", true},
+      {"写真.*", "写具.VNT", false},
+      // 斬 is 8E 61h: its second byte is no letter "a", or it would match 拶, 8E 41h.
+      {"斬.VNT", "拶.VNT", false},
+      {"斬.VNT", "斬.VNT", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc98::MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
@@ -109,10 +169,10 @@ TEST_F(DosDirectory, ListsMatchesInAscendingOrderWithoutRegardToCase) {
   // matches, as it does under DOS on a long-name file system.
   const std::string pattern = At("*.VNT");
   EXPECT_EQ(Search(pattern, 0),
-            (std::vector<std::string>{"a.Vnt", "b.vnt", "C.VNT", "D~1.VNT", "TOB.VNT"}))
+            (std::vector<std::string>{"A.VNT", "B.VNT", "C.VNT", "D~1.VNT", "TOB.VNT"}))
       << "regular files only, through links; no FIFO, dangling link, directory or hidden file";
   EXPECT_EQ(Search(pattern, Attr::Directory | Attr::Hidden),
-            (std::vector<std::string>{"a.Vnt", "b.vnt", "C.VNT", "DIR.VNT", "D~1.VNT", "G~1.VNT",
+            (std::vector<std::string>{"A.VNT", "B.VNT", "C.VNT", "DIR.VNT", "D~1.VNT", "G~1.VNT",
                                       "TOB.VNT"}))
       << "a dot-file is hidden; its name is no DOS name";
   EXPECT_EQ(Search(At("*.vn"), 0), (std::vector<std::string>{"E.VN"}));
@@ -160,8 +220,8 @@ TEST_F(DosDirectory, LongNamesAreListedAndOpenedUnderTheirAliases) {
   sandbox.Write("x;touch PWNED;.vnt", "semicolons");
   sandbox.Write("Short.vnt", "short");
   EXPECT_EQ(Search(At("*.VNT"), 0),
-            (std::vector<std::string>{"MYLONG~1.VNT", "MYLONG~2.VNT", "mylong~3.vnt",
-                                      "MYLONG~4.VNT", "Short.vnt", "X_TOUC~1.VNT"}));
+            (std::vector<std::string>{"MYLONG~1.VNT", "MYLONG~2.VNT", "MYLONG~3.VNT",
+                                      "MYLONG~4.VNT", "SHORT.VNT", "X_TOUC~1.VNT"}));
 
   struct Case {
     const char* name;
@@ -181,6 +241,60 @@ TEST_F(DosDirectory, LongNamesAreListedAndOpenedUnderTheirAliases) {
   }
   std::string host;
   EXPECT_EQ(pc98::ResolveDosPath(At("MYLONG~5.VNT"), host), DosError::FileNotFound);
+}
+
+// Names a Japanese DOS held are DOS names as they are (letters upper-cased), found and
+// opened by that name; only the others get aliases.
+TEST_F(DosDirectory, ShiftJisNamesAreTheirOwnDosNames) {
+  struct Case {
+    const char* hostName;
+    const char* dosName;  // as the search lists it
+    const char* opened;   // a spelling the programs open it by
+  };
+  const Case cases[] = {
+      {"写真.vnt", "写真.VNT", "写真.VNT"},
+      {"ｱｲｳ.VNT", "ｱｲｳ.VNT", "ｱｲｳ.vnt"},
+      {"Photo.Vnt", "PHOTO.VNT", "photo.VNT"},
+      {"とても長い名前.vnt", "______~1.VNT", "______~1.VNT"},  // 14 bytes: too long
+      {"café.vnt", "CAF_~1.VNT", "caf_~1.vnt"},                // not in CP932
+      {"写 真.vnt", "__~1.VNT", "__~1.VNT"},                   // a space
+  };
+  for (const Case& c : cases)
+    sandbox.Write(c.hostName, c.hostName);
+  std::vector<std::string> listed, hostNames;
+  pc98::DosDirectorySearch search;
+  for (DosError e = search.FindFirst(At("*.VNT"), 0); e == DosError::None; e = search.FindNext()) {
+    listed.push_back(search.Found().name);
+    hostNames.push_back(search.Found().hostName);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"CAF_~1.VNT", "PHOTO.VNT", "______~1.VNT", "__~1.VNT",
+                                              "写真.VNT", "ｱｲｳ.VNT"}));
+  EXPECT_EQ(hostNames, (std::vector<std::string>{"café.vnt", "Photo.Vnt", "とても長い名前.vnt",
+                                                 "写 真.vnt", "写真.vnt", "ｱｲｳ.VNT"}));
+  for (const Case& c : cases) {
+    for (const char* name : {c.dosName, c.opened}) {
+      pc98::DosFile file;
+      ASSERT_EQ(file.Open(At(name)), DosError::None) << name;
+      char bytes[64];
+      EXPECT_EQ(std::string(bytes, file.Read(bytes, sizeof bytes)), c.hostName) << name;
+    }
+  }
+}
+
+// Host names that are one DOS name without regard to case keep their own spellings, so that
+// each is still opened by its own name.
+TEST_F(DosDirectory, HostNamesEqualWithoutCaseKeepTheirSpellings) {
+  sandbox.Write("pic.vnt", "lower");
+  sandbox.Write("PIC.VNT", "upper");
+  sandbox.Write("other.vnt", "other");
+  EXPECT_EQ(Search(At("*.VNT"), 0), (std::vector<std::string>{"OTHER.VNT", "PIC.VNT", "pic.vnt"}));
+  for (const auto& [name, contents] :
+       {std::pair{"pic.vnt", "lower"}, {"PIC.VNT", "upper"}, {"OTHER.VNT", "other"}}) {
+    pc98::DosFile file;
+    ASSERT_EQ(file.Open(At(name)), DosError::None) << name;
+    char bytes[8];
+    EXPECT_EQ(std::string(bytes, file.Read(bytes, sizeof bytes)), contents) << name;
+  }
 }
 
 TEST_F(DosDirectory, AliasesNameDirectoriesOnTheWay) {
@@ -252,6 +366,70 @@ TEST(DosExec, RunsTheProgramWithTheTailsWordsAndWaits) {
   EXPECT_EQ(pc98::ExecProgram((sandbox.Dir() / "Record").string(), std::string(127, 'a')).error,
             DosError::AccessDenied)
       << "a tail DOS cannot hold is not started";
+  // 63 double-byte characters are 126 bytes in CP932 (189 in UTF-8): DOS holds them.
+  std::string kanji;
+  for (int i = 0; i < 63; ++i)
+    kanji += "写";
+  EXPECT_EQ(pc98::ExecProgram((sandbox.Dir() / "Record").string(), kanji).exitCode, 7);
+  EXPECT_EQ(vantotest::ReadFile(log), "[" + kanji + "]\n") << "passed on in UTF-8";
+  EXPECT_EQ(pc98::ExecProgram((sandbox.Dir() / "Record").string(), kanji + "a").error,
+            DosError::AccessDenied);
+}
+
+}  // namespace
+
+namespace {
+
+// pc98 dir lists what the DOS programs see; each DOS name it shows opens the host file
+// beside it, and a DOS name as the pattern finds its host name again.
+TEST(Pc98Dir, ListsEachDosNameBesideItsHostName) {
+  vantotest::Sandbox sandbox;
+  for (const char* name : {"写真.vnt", "My Long Picture.vnt", "PIC.VNT", "evil\x1b[2J.vnt"}) {
+    sandbox.Write(name, name);
+  }
+  std::filesystem::create_directory(sandbox.Dir() / "Holiday Pictures");
+  sandbox.Write("Holiday Pictures/ｱｲｳ.vnt", "x");
+  const vantotest::ProcessResult run =
+      sandbox.Run("/bin/sh", {"-c", "cd \"$0\" && \"$1\" dir", sandbox.Dir().string(),
+                              vantotest::ProgramPath("pc98").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // DOS names padded to 12 columns (CP932 bytes), then two spaces; control bytes escaped.
+  EXPECT_EQ(run.out,
+            "EVIL__~1.VNT  evil\\x1B[2J.vnt\n"
+            "HOLIDA~1      Holiday Pictures/\n"
+            "MYLONG~1.VNT  My Long Picture.vnt\n"
+            "PIC.VNT       PIC.VNT\n"
+            "写真.VNT      写真.vnt\n");
+
+  // Both ways: each listed DOS name opens the host file named beside it.
+  for (const auto& [dosName, hostName] :
+       {std::pair{"MYLONG~1.VNT", "My Long Picture.vnt"}, {"写真.VNT", "写真.vnt"}}) {
+    pc98::DosFile file;
+    ASSERT_EQ(file.Open((sandbox.Dir() / dosName).string()), DosError::None) << dosName;
+    char bytes[64];
+    EXPECT_EQ(std::string(bytes, file.Read(bytes, sizeof bytes)), hostName);
+  }
+  struct Case {
+    std::string pattern;
+    int exitCode;
+    std::string out;
+  };
+  const std::string dir = sandbox.Dir().string();
+  const Case cases[] = {
+      {dir + "/mylong~1.vnt", 0, "MYLONG~1.VNT  My Long Picture.vnt\n"},
+      {dir + "/HOLIDA~1", 0, "ｱｲｳ.VNT       ｱｲｳ.vnt\n"},  // a directory: all of it
+      {dir + "\\HOLIDA~1\\*.VNT", 0, "ｱｲｳ.VNT       ｱｲｳ.vnt\n"},
+      {dir + "/*.TXT", 1, ""},
+      {dir + "/NOWHERE/*.*", 1, ""},
+  };
+  for (const Case& c : cases) {
+    const vantotest::ProcessResult one = sandbox.Run("pc98", {"dir", c.pattern});
+    EXPECT_EQ(one.exitCode, c.exitCode) << c.pattern;
+    EXPECT_EQ(one.out, c.out) << c.pattern;
+    EXPECT_EQ(one.err.empty(), c.exitCode == 0) << one.err;
+    EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), c.exitCode == 0 ? 0 : 1);
+  }
+  EXPECT_EQ(sandbox.Run("pc98", {"dir", "A", "B"}).exitCode, 2);
 }
 
 }  // namespace

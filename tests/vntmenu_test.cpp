@@ -284,12 +284,12 @@ TEST(VntmenuCatalogue, AtMostAHundredEntriesInAscendingNameOrder) {
   // 120 moves down stop at entry 100; Return starts it.
   const ProcessResult run = sandbox.Run("vntmenu", {}, std::string(120, '2') + "\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(recorder.Files(), Words{"p099.vnt"});
+  EXPECT_EQ(recorder.Files(), Words{"P099.VNT"}) << "p099.vnt, as DOS shows it";
   const std::vector<std::string> lines = Lines(run.out);
   // Page 1 is entries 1..20; "p001.vnt" is its second line whatever the case of the names.
   ASSERT_GT(lines.size(), 3u);
   EXPECT_EQ(lines[1], Row("P000.VNT"));
-  EXPECT_EQ(lines[2], Row("p001.vnt"));
+  EXPECT_EQ(lines[2], Row("P001.VNT"));
   EXPECT_EQ(run.out.find("P100.VNT"), std::string::npos) << "the 101st file is no entry";
 }
 
@@ -303,8 +303,26 @@ TEST(VntmenuCatalogue, PatternWithoutRegardToCaseAndLongNamesUnderTheirAliases) 
   // Space marks and moves down; on the last entry it stays.
   const ProcessResult run = sandbox.Run("vntmenu", {}, "     \n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(recorder.Files(), (Words{"A.VNT", "b.vnt", "c.Vnt", "MYLONG~1.VNT", "X_TOUC~1.VNT"}));
+  EXPECT_EQ(recorder.Files(), (Words{"A.VNT", "B.VNT", "C.VNT", "MYLONG~1.VNT", "X_TOUC~1.VNT"}));
   EXPECT_FALSE(std::filesystem::exists(sandbox.Dir() / "PWNED"));
+}
+
+// Names a Japanese DOS held are listed and passed on as they are; the others under aliases.
+// The tail is counted in CP932 bytes: 写真.VNT is 8 of them.
+TEST(VntmenuCatalogue, ShiftJisNamesAreListedAndStartedAsThemselves) {
+  Sandbox sandbox;
+  Recorder recorder(sandbox);
+  for (const char* name : {"写真.VNT", "ｱｲｳ.vnt", "café.Vnt", "とても長い名前.VNT"}) {
+    sandbox.Write(name, Picture());
+  }
+  const ProcessResult run = sandbox.Run("vntmenu", {}, "    \n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(recorder.Files(), (Words{"CAF_~1.VNT", "______~1.VNT", "写真.VNT", "ｱｲｳ.VNT"}));
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 5u);
+  // Padded by columns: a double-byte character takes two, a half-width katakana one.
+  EXPECT_EQ(lines[3], " 写真.VNT      TESTER    90/01/02 12:00:00   (2,2)");
+  EXPECT_EQ(lines[4], " ｱｲｳ.VNT       TESTER    90/01/02 12:00:00   (2,2)");
 }
 
 TEST(VntmenuLauncher, AStartThatFailsIsNotReportedAndTheNextIsTried) {
@@ -418,7 +436,7 @@ TEST(VntmenuKeys, DownOnALastEntryThatBeginsAPageRedrawsIt) {
 
 // The whole chain: no COMSPEC, so the suite's interpreter runs VOXIM16.EXE, which shows each
 // marked file with view16, in catalogue order. The second name needs an alias and would run
-// a command if anything in between were a shell.
+// a command if anything in between were a shell; the third is a Shift-JIS DOS name.
 TEST(VntmenuChain, MarkedPicturesAreShownInTurnByTheSixteenColourViewer) {
   Sandbox sandbox;
   sandbox.UnsetEnv("COMSPEC");
@@ -433,30 +451,36 @@ TEST(VntmenuChain, MarkedPicturesAreShownInTurnByTheSixteenColourViewer) {
   };
   sandbox.Write("x;touch PWNED;.vnt", uniform("BLUE", 0, 0, 31));
   sandbox.Write("PLAIN.VNT", uniform("RED", 31, 0, 0));
-  // Marks on both; then Return for each viewer's header report and a key for each -k.
+  sandbox.Write("写真.vnt", uniform("GREEN", 0, 31, 0));
+  // Marks on all three; then Return for each viewer's header report and a key for each -k.
   const ProcessResult run = sandbox.Run("vntmenu", {},
-                                        "  \n"
+                                        "   \n"
+                                        "\nk"
                                         "\nk"
                                         "\nk",
                                         30000);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::size_t red = run.out.find("Produced by RED");
   const std::size_t blue = run.out.find("Produced by BLUE");
+  const std::size_t green = run.out.find("Produced by GREEN");
   ASSERT_NE(red, std::string::npos) << run.out;
   ASSERT_NE(blue, std::string::npos) << run.out;
+  ASSERT_NE(green, std::string::npos) << "写真.VNT opened by view16: " << run.out;
   EXPECT_LT(red, blue) << "PLAIN.VNT is entry 1, X_TOUC~1.VNT entry 2";
+  EXPECT_LT(blue, green) << "写真.VNT is entry 3";
+
   EXPECT_EQ(run.out.find("Not Found"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(sandbox.Dir() / "PWNED"));
 
-  // The screen shows the last picture: its one colour, blue at the full level.
+  // The screen shows the last picture: its one colour, green at the full level.
   pc98::MachineFile machine;
   std::string error;
   ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
   const pc98::IndexedFrame frame = pc98::ReadDisplayFrame(machine.State());
   const pc98::PaletteLevels shown = machine.State().palette[frame.At(0, 0)];
   EXPECT_EQ(shown.red, 0);
-  EXPECT_EQ(shown.green, 0);
-  EXPECT_EQ(shown.blue, 15);
+  EXPECT_EQ(shown.green, 15);
+  EXPECT_EQ(shown.blue, 0);
   EXPECT_EQ(frame.At(639, 399), frame.At(0, 0));
 }
 

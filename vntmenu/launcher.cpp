@@ -2,6 +2,7 @@
 #include "vntmenu/launcher.h"
 
 #include "platform/console/console.h"
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_exec.h"
 
 namespace vntmenu {
@@ -22,7 +23,7 @@ void StartViewer(MenuState& menu, int k) {
   const std::string& fileName = menu.Entry(k).fileName;
   const std::string tail = CommandTail(menu.settings, fileName);
   // DOS would cut the tail, and the viewer would open another name.
-  if (tail.size() > pc98::kMaxCommandTailLength) {
+  if (pc98::DosByteLength(tail) > pc98::kMaxCommandTailLength) {
     menu.console.WriteLine("Command line too long, not started: " + fileName);
     return;
   }

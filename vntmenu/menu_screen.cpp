@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/console/console.h"
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_keyboard.h"
 #include "vntmenu/launcher.h"
 
@@ -43,7 +44,8 @@ class EntryRow {
       column_ = column;
     }
     shiftJis ? console_.WriteShiftJis(text) : console_.Write(text);
-    column_ += static_cast<int>(text.size());
+    // A column per CP932 byte, as the text screen counts them.
+    column_ += static_cast<int>(shiftJis ? text.size() : pc98::DosByteLength(text));
   }
   void End() {
     if (!console_.IsTerminal()) console_.WriteLine();

@@ -2,14 +2,17 @@
 #include "platform/dos/dos_directory.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/console/shift_jis.h"
 #include "platform/dos/dos_file.h"
 
 namespace pc98 {
@@ -30,9 +33,67 @@ bool IsDosNameCharacter(char c) {
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// CP932: 81h-9Fh and E0h-FCh lead a double-byte character, whose second byte is 40h-7Eh or
+// 80h-FCh; A1h-DFh are the half-width katakana, one byte each.
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+bool IsTrailByte(unsigned char byte) {
+  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+bool IsHalfWidthKatakana(unsigned char byte) {
+  return byte >= 0xA1 && byte <= 0xDF;
+}
+
+// A base or extension in CP932 bytes.
 bool IsDosPart(std::string_view part, std::size_t maxLength) {
-  return !part.empty() && part.size() <= maxLength &&
-         std::all_of(part.begin(), part.end(), IsDosNameCharacter);
+  if (part.empty() || part.size() > maxLength) return false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(part[i]);
+    if (byte < 0x80) {
+      if (!IsDosNameCharacter(part[i])) return false;
+    } else if (IsLeadByte(byte)) {
+      if (i + 1 == part.size() || !IsTrailByte(static_cast<unsigned char>(part[i + 1]))) {
+        return false;
+      }
+      ++i;
+    } else if (!IsHalfWidthKatakana(byte)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// UTF-8 to CP932 through iconv, one converter per thread (its descriptor carries state).
+bool ConvertToShiftJis(std::string_view text, std::string& cp932) {
+  struct Converter {
+    iconv_t descriptor = iconv_open("CP932", "UTF-8");
+    ~Converter() {
+      if (descriptor != reinterpret_cast<iconv_t>(-1)) iconv_close(descriptor);
+    }
+  };
+  thread_local Converter perThread;
+  const iconv_t converter = perThread.descriptor;
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  std::string input(text);
+  char* in = input.data();
+  std::size_t inLeft = input.size();
+  cp932.clear();
+  char buffer[256];
+  while (inLeft > 0) {
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
+    cp932.append(buffer, static_cast<std::size_t>(out - buffer));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+  }
+  return true;
 }
 
 // A part of an alias: allowed characters upper-cased, spaces and dots dropped, every
@@ -73,13 +134,15 @@ std::string EntryForm(std::string_view name) {
   for (int i = 0; i < 2; ++i) {
     std::string part(lengths[i], ' ');
     std::size_t at = 0;
+    bool trail = false;  // the second byte of a double-byte character: no letter
     for (const char c : parts[i]) {
       if (at == lengths[i]) break;
-      if (c == '*') {
+      if (c == '*' && !trail) {
         std::fill(part.begin() + static_cast<std::ptrdiff_t>(at), part.end(), '?');
         break;
       }
-      part[at++] = Upper(c);
+      part[at++] = trail ? c : Upper(c);
+      trail = !trail && IsLeadByte(static_cast<unsigned char>(c));
     }
     form += part;
   }
@@ -88,11 +151,30 @@ std::string EntryForm(std::string_view name) {
 
 }  // namespace
 
+bool ToShiftJis(std::string_view text, std::string& cp932) {
+  if (IsAscii(text)) {
+    cp932.assign(text);
+    return true;
+  }
+  // Some characters share a CP932 form with another (a wave dash, a yen sign): only a form
+  // that reads back as the same text names the same file.
+  return ConvertToShiftJis(text, cp932) && ShiftJisToUtf8(cp932) == text;
+}
+
+std::size_t DosByteLength(std::string_view text) {
+  std::string cp932;
+  return ToShiftJis(text, cp932) ? cp932.size() : text.size();
+}
+
 bool IsDosName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return IsDosPart(name, kDosBaseLength);
-  return IsDosPart(name.substr(0, dot), kDosBaseLength) &&
-         IsDosPart(name.substr(dot + 1), kDosExtensionLength);
+  std::string cp932;
+  if (name.size() > 4 * kMaxDosNameLength || !ToShiftJis(name, cp932)) return false;
+  // No byte of a double-byte character is a dot: the first dot ends the base.
+  const std::string_view bytes = cp932;
+  const std::size_t dot = bytes.find('.');
+  if (dot == std::string_view::npos) return IsDosPart(bytes, kDosBaseLength);
+  return IsDosPart(bytes.substr(0, dot), kDosBaseLength) &&
+         IsDosPart(bytes.substr(dot + 1), kDosExtensionLength);
 }
 
 AliasBasis AliasBasisOf(std::string_view hostName) {
@@ -121,18 +203,25 @@ bool ListDosNames(const std::string& hostDirectory, std::vector<DosName>& names)
   closedir(dir);
   std::sort(hostNames.begin(), hostNames.end(), LessWithoutCase);
 
+  std::vector<bool> held(hostNames.size());
+  std::unordered_map<std::string, int> holders;  // host names per upper-cased DOS name
   std::unordered_set<std::string> taken;
-  for (const std::string& name : hostNames) {
-    if (IsDosName(name)) taken.insert(UpperCase(name));
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    held[i] = IsDosName(hostNames[i]);
+    if (!held[i]) continue;
+    const std::string upper = UpperCase(hostNames[i]);
+    ++holders[upper];
+    taken.insert(upper);
   }
   // The first number not yet tried for each 6-character base and extension: every smaller
   // one gave a name that was taken then and so is taken still, and need not be tried again.
   std::unordered_map<std::string, unsigned> firstUntried;
   names.reserve(hostNames.size());
-  for (std::string& name : hostNames) {
-    DosName entry{std::move(name), {}};
-    if (IsDosName(entry.hostName)) {
-      entry.dosName = entry.hostName;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    DosName entry{std::move(hostNames[i]), {}};
+    if (held[i]) {
+      const std::string upper = UpperCase(entry.hostName);
+      entry.dosName = holders[upper] == 1 ? upper : entry.hostName;
     } else {
       const AliasBasis basis = AliasBasisOf(entry.hostName);
       const std::string extension = basis.extension.empty() ? "" : "." + basis.extension;
@@ -205,7 +294,11 @@ bool FindHostName(const std::string& hostDirectory, std::string_view name, std::
 }
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
-  const std::string patternForm = EntryForm(pattern), nameForm = EntryForm(name);
+  // Matched in CP932 bytes, as DOS matches them; "?" stands for one byte.
+  std::string patternBytes, nameBytes;
+  if (!ToShiftJis(pattern, patternBytes)) patternBytes.assign(pattern);
+  if (!ToShiftJis(name, nameBytes)) nameBytes.assign(name);
+  const std::string patternForm = EntryForm(patternBytes), nameForm = EntryForm(nameBytes);
   for (std::size_t i = 0; i < patternForm.size(); ++i) {
     if (patternForm[i] != '?' && patternForm[i] != nameForm[i]) return false;
   }
@@ -239,7 +332,7 @@ DosError DosDirectorySearch::FindFirst(std::string_view pattern, std::uint8_t at
   for (const DosName& name : names) {
     if (!MatchesDosPattern(filePattern, name.dosName)) continue;
     if (stat((prefix + name.hostName).c_str(), &info) != 0) continue;  // a dangling link
-    DosFoundFile found{name.dosName, 0, 0};
+    DosFoundFile found{name.dosName, name.hostName, 0, 0};
     if (S_ISDIR(info.st_mode)) {
       if (!(attributeMask & DosAttribute::Directory)) continue;
       found.attributes = DosAttribute::Directory;

@@ -1,5 +1,10 @@
-// The DOS directory search (functions 4Eh and 4Fh) over host directories, and the 8.3
-// aliases under which host names that DOS could not hold are listed and opened.
+// The DOS directory search (functions 4Eh and 4Fh) over host directories, the DOS names of
+// host files (Shift-JIS, as a Japanese DOS held them), and the 8.3 aliases under which host
+// names that DOS could not hold are listed and opened.
+//
+// A DOS name is handled in its UTF-8 form, the host's spelling of its CP932 bytes: that is
+// what the programs show, pass to each other as arguments and open. Lengths that DOS
+// counts (8.3 parts, the command tail) are counted in CP932 bytes.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +31,18 @@ inline constexpr std::size_t kDosBaseLength = 8;
 inline constexpr std::size_t kDosExtensionLength = 3;
 inline constexpr std::size_t kMaxDosNameLength = kDosBaseLength + 1 + kDosExtensionLength;
 
-// True for a name DOS holds as it is: 1 to 8 characters, optionally a dot and 1 to 3 more,
-// each a letter (of either case), a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+// The CP932 bytes of UTF-8 `text`, when every character of it has a CP932 form that reads
+// back as the same character; false otherwise (and `cp932` is left unspecified).
+bool ToShiftJis(std::string_view text, std::string& cp932);
+
+// How many bytes DOS counts for UTF-8 `text`: its CP932 length, or, for text with a
+// character CP932 lacks, its UTF-8 length (never less than any CP932 form could take).
+std::size_t DosByteLength(std::string_view text);
+
+// True for a UTF-8 name whose CP932 form DOS holds as it is: 1 to 8 bytes, optionally a dot
+// and 1 to 3 more, each character a letter (of either case), a digit, one of
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~, a half-width katakana (one byte) or a double-byte
+// character (two bytes).
 bool IsDosName(std::string_view name);
 
 // The name without its alias number: BASE~ and .EXT as the alias of `hostName` begins and
@@ -42,11 +57,14 @@ AliasBasis AliasBasisOf(std::string_view hostName);
 
 struct DosName {
   std::string hostName;
-  std::string dosName;  // the host name when IsDosName holds for it, else its alias
+  std::string dosName;  // UTF-8; the host name in upper case when IsDosName holds, else an alias
 };
 
 // Every entry of `hostDirectory` ("." and ".." left out; "" is the current directory) under
-// its DOS name, in ascending order of DOS names without regard to case. Aliases are numbered
+// its DOS name, in ascending order of DOS names without regard to case. A host name that
+// IsDosName accepts is that name with its letters a-z upper-cased, as DOS shows names;
+// several such host names equal without regard to case each keep their own spelling, so
+// that each is still opened by its name. Every other host name gets an alias, numbered
 // BASE~N.EXT with the base cut so that the whole base keeps to 8 characters, N the smallest
 // number from 1 that no other entry's DOS name holds (without regard to case), given in
 // ascending order of host names without regard to case. False when the directory cannot be
@@ -59,12 +77,13 @@ bool ListDosNames(const std::string& hostDirectory, std::vector<DosName>& names)
 bool FindHostName(const std::string& hostDirectory, std::string_view name, std::string& hostName);
 
 // Whether `name` matches `pattern` as DOS matches them: base and extension separately, "?"
-// any one character (or none at the end of a part), "*" the rest of its part. Both without
-// regard to case.
+// any one byte (or none at the end of a part), "*" the rest of its part. Both in their CP932
+// form (as they are when they have none) and without regard to the case of a-z.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 struct DosFoundFile {
-  std::string name;  // its DOS name, at most 12 characters
+  std::string name;      // its DOS name (UTF-8), at most 12 bytes in CP932
+  std::string hostName;  // the host entry it stands for
   std::uint8_t attributes = 0;
   std::uint32_t sizeBytes = 0;
 };

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/console/console.h"
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_keyboard.h"
 
@@ -101,7 +102,7 @@ HostRunResult RunHostProgram(const std::string& path, const std::vector<std::str
 }
 
 ExecResult ExecProgram(std::string_view program, std::string_view commandTail) {
-  if (commandTail.size() > kMaxCommandTailLength) return {DosError::AccessDenied};
+  if (DosByteLength(commandTail) > kMaxCommandTailLength) return {DosError::AccessDenied};
   std::string hostPath;
   if (const DosError error = ResolveDosPath(program, hostPath); error != DosError::None) {
     return {error};

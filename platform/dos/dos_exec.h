@@ -11,7 +11,8 @@
 
 namespace pc98 {
 
-// The tail of a program's command line: a length byte, at most 126 characters and a CR.
+// The tail of a program's command line: a length byte, at most 126 bytes (CP932, as
+// DosByteLength counts them) and a CR.
 inline constexpr std::size_t kMaxCommandTailLength = 126;
 
 // The suite's own command interpreter, which stands in when the host sets no COMSPEC.
@@ -50,7 +51,8 @@ struct ExecResult {
 // finds files), given the words of `commandTail` as its arguments, waited for. Console
 // output is flushed and the keyboard released before the start. A missing program is
 // FileNotFound or PathNotFound; a directory, a file that may not be executed or a tail
-// longer than 126 characters is AccessDenied. A host path longer than DOS's 79 characters
+// longer than 126 bytes is AccessDenied. The words reach the program in their UTF-8 form,
+// as the DOS file services open them. A host path longer than DOS's 79 characters
 // is used whole.
 ExecResult ExecProgram(std::string_view program, std::string_view commandTail);
 

@@ -15,6 +15,7 @@
 
 #include "platform/machine/frame.h"
 #include "platform/machine/machine_file.h"
+#include "tools/pc98/dos_dir.h"
 #include "tools/pc98/page_png.h"
 #include "tools/pc98/png_screen.h"
 #include "tools/pc98/printout.h"
@@ -36,6 +37,7 @@ constexpr const char* kUsage =
     "  monitor        a desktop window showing the display page live (pc98-monitor)\n"
     "  printout IN.prn OUT.png\n"
     "                 render a captured printer byte stream as the printed page\n"
+    "  dir [PATTERN]  list a directory as the DOS programs see it: DOS and host names\n"
     "\n"
     "Run 'pc98 COMMAND --help' for the details of a command.\n";
 
@@ -305,6 +307,7 @@ int RunPc98(int argc, char** argv) {
   }
   const std::vector<std::string_view> args(argv + 2, argv + argc);
   if (name == "monitor") return Monitor(args);
+  if (name == "dir") return Dir(args);
   for (const Command& command : kCommands) {
     if (name == command.name) return RunCommand(command, args);
   }

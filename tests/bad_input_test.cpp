@@ -388,7 +388,7 @@ std::vector<Row> Rows() {
       Row::Of("vnt2png_path_beyond_path_max", "vnt2png", {beyondPathMax}, nullptr, "", 1,
               Stream::Err, "vnt2png: " + beyondPathMax + ": cannot open"),
       Row::Of("vnt2png_shell_characters_in_the_name", "vnt2png", {kShellName + kPwned + ".vnt"},
-              File(kShellName + kPwned + ".vnt", pic), "", 0, Stream::Out, "1 converted, 0 refused",
+              File(kShellName + kPwned + ".vnt", pic), "", 0, Stream::Out, "1 converted, 0 skipped, 0 refused",
               [](const Sandbox& sandbox) {
                 NoPwned(sandbox);
                 EXPECT_TRUE(ExistsIn(sandbox, kShellName + kPwned + ".png"));

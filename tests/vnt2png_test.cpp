@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
@@ -172,7 +173,7 @@ TEST(Vnt2png, WidensEverySampleOfAHandMadePicture) {
   sandbox.Write("PIC.VNT", vantotest::EncodeVnt(picture));
   const ProcessResult run = sandbox.Run("vnt2png", {"PIC.VNT"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "1 converted, 0 refused\n");
+  EXPECT_EQ(run.out, "1 converted, 0 skipped, 0 refused\n");
   EXPECT_EQ(run.err, "");
 
   const PngFile png = ReadPng(sandbox.Dir() / "PIC.png");
@@ -309,7 +310,7 @@ TEST(Vnt2pngAsShown, KeepsView16sLimits) {
   const ProcessResult run =
       sandbox.Run("vnt2png", {"--as-shown", "WIDE.VNT", "BIG.VNT", "GREY.VNT"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "0 converted, 3 refused\n");
+  EXPECT_EQ(run.out, "0 converted, 0 skipped, 3 refused\n");
   const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 3u) << run.err;
   std::set<std::string> sorted(lines.begin(), lines.end());
@@ -458,7 +459,7 @@ TEST(Vnt2pngBatch, GoodAndBadFiles) {
 
   const ProcessResult run = sandbox.Run("vnt2png", args);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "2 converted, 11 refused\n");
+  EXPECT_EQ(run.out, "2 converted, 0 skipped, 11 refused\n");
   std::set<std::string> expected;
   for (const Bad& b : bad)
     expected.insert(std::string("vnt2png: ") + b.name + ": " + b.reason);
@@ -492,7 +493,13 @@ TEST(Vnt2pngBatch, UsageErrorsConvertNothing) {
       {"--force=yes", "A.VNT"},
       {"--output", "a.png", "A.VNT", "B.VNT"},
       {"--output", "a.png", "-o", "d", "A.VNT"},
-      {"-o", "FILE", "A.VNT"},
+      {"--output", "a.png", "-r", "A.VNT"},
+      {"--force", "--update", "A.VNT"},
+      {"-"},
+      {"-o", "d", "-"},
+      {"-qx", "A.VNT"},
+      {"--jobs"},
+      {"A.VNT", "--size=", "B.VNT"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -508,7 +515,7 @@ TEST(Vnt2pngBatch, UsageErrorsConvertNothing) {
   }
   const ProcessResult help = sandbox.Run("vnt2png", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("usage: vnt2png", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: vnt2png", 0), 0u) << help.out;
 }
 
 // The same files with one thread and with eight: the same PNGs, byte for byte, and the
@@ -543,7 +550,7 @@ TEST(Vnt2pngBatch, EightJobsWriteWhatOneJobWrites) {
   const ProcessResult parallel = sandbox.Run("vnt2png", eight);
   EXPECT_EQ(single.exitCode, 1);
   EXPECT_EQ(parallel.exitCode, 1);
-  EXPECT_EQ(single.out, "40 converted, 1 refused\n");
+  EXPECT_EQ(single.out, "40 converted, 0 skipped, 1 refused\n");
   EXPECT_EQ(parallel.out, single.out);
   EXPECT_EQ(parallel.err, single.err) << "one refusal: the same line";
 
@@ -557,42 +564,72 @@ TEST(Vnt2pngBatch, EightJobsWriteWhatOneJobWrites) {
   }
 }
 
-TEST(Vnt2pngBatch, KeepsAnExistingPngWithoutForce) {
+// A PNG that exists is skipped, not refused: a second run over the same pictures converts
+// nothing, changes nothing and succeeds. --update converts what is newer than its PNG,
+// --force everything.
+TEST(Vnt2pngBatch, ExistingPngsAreSkippedUpdatedOrReplaced) {
   Sandbox sandbox;
-  sandbox.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(3, 2, false, 31)));
-  sandbox.Write("PIC.png", "precious");
-  const ProcessResult kept = sandbox.Run("vnt2png", {"PIC.VNT"});
-  EXPECT_EQ(kept.exitCode, 1);
-  EXPECT_EQ(kept.out, "0 converted, 1 refused\n");
-  EXPECT_EQ(kept.err, "vnt2png: PIC.VNT: PIC.png exists and is kept (--force replaces it)\n");
-  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "PIC.png"), "precious");
+  for (const char* name : {"A", "B", "C"}) {
+    sandbox.Write(std::string(name) + ".VNT",
+                  vantotest::EncodeVnt(vantotest::FilledPicture(3, 2, false, 31)));
+  }
+  sandbox.Write("A.png", "precious");
+  const ProcessResult first = sandbox.Run("vnt2png", {"A.VNT", "B.VNT", "C.VNT"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, "2 converted, 1 skipped, 0 refused\n");
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "A.png"), "precious");
+
+  const ProcessResult again = sandbox.Run("vnt2png", {"-v", "A.VNT", "B.VNT", "C.VNT"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, "0 converted, 3 skipped, 0 refused\n") << "-v lists conversions only";
+
+  // B's picture changes after its PNG was made; A's PNG is newer than its picture.
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(sandbox.Dir() / "A.VNT", now - std::chrono::hours(2));
+  fs::last_write_time(sandbox.Dir() / "A.png", now - std::chrono::hours(1));
+  fs::last_write_time(sandbox.Dir() / "B.png", now - std::chrono::hours(1));
+  fs::last_write_time(sandbox.Dir() / "C.png", now + std::chrono::hours(1));
+  const ProcessResult update = sandbox.Run("vnt2png", {"-uv", "A.VNT", "B.VNT", "C.VNT"});
+  EXPECT_EQ(update.exitCode, 0) << update.err;
+  EXPECT_EQ(update.out, "B.VNT -> B.png\n1 converted, 2 skipped, 0 refused\n");
+  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "A.png"), "precious");
 
   // A symbolic link counts as a file that exists, even when it leads nowhere.
   fs::create_directory(sandbox.Dir() / "out");
-  fs::create_symlink("nowhere", sandbox.Dir() / "out" / "PIC.png");
-  EXPECT_EQ(sandbox.Run("vnt2png", {"-o", "out", "PIC.VNT"}).exitCode, 1);
-  EXPECT_TRUE(fs::is_symlink(sandbox.Dir() / "out" / "PIC.png"));
+  fs::create_symlink("nowhere", sandbox.Dir() / "out" / "A.png");
+  EXPECT_EQ(sandbox.Run("vnt2png", {"-o", "out", "A.VNT"}).out,
+            "0 converted, 1 skipped, 0 refused\n");
+  EXPECT_TRUE(fs::is_symlink(sandbox.Dir() / "out" / "A.png"));
 
-  const ProcessResult forced = sandbox.Run("vnt2png", {"--force", "PIC.VNT"});
+  const ProcessResult forced = sandbox.Run("vnt2png", {"--force", "A.VNT", "B.VNT"});
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
-  const PngFile png = ReadPng(sandbox.Dir() / "PIC.png");
+  EXPECT_EQ(forced.out, "2 converted, 0 skipped, 0 refused\n");
+  const PngFile png = ReadPng(sandbox.Dir() / "A.png");
   ASSERT_EQ(png.error, "");
   EXPECT_EQ(png.width, 3);
   EXPECT_EQ(png.At(2, 1, 1), 255);
-  EXPECT_EQ(FileNames(sandbox.Dir()), (std::set<std::string>{"PIC.VNT", "PIC.png", "out"}))
+  EXPECT_EQ(FileNames(sandbox.Dir()),
+            (std::set<std::string>{"A.VNT", "A.png", "B.VNT", "B.png", "C.VNT", "C.png", "out"}))
       << "no temporary file left";
 }
 
+// Without --recursive, pictures of different folders that would write one PNG stop the run
+// before anything is written; a picture named like its own PNG is refused.
 TEST(Vnt2pngBatch, TwoPicturesOfOnePngAndAPictureNamedLikeItsPng) {
   Sandbox sandbox;
   fs::create_directories(sandbox.Dir() / "a");
   fs::create_directories(sandbox.Dir() / "b");
   sandbox.Write("a/X.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(1, 1, false, 0)));
   sandbox.Write("b/X.vnt", vantotest::EncodeVnt(vantotest::FilledPicture(1, 1, false, 31)));
-  const ProcessResult run = sandbox.Run("vnt2png", {"--force", "-o", "out", "a/X.VNT", "b/X.vnt"});
+  sandbox.Write("a/Y.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(1, 1, false, 31)));
+  const ProcessResult run =
+      sandbox.Run("vnt2png", {"--force", "-o", "out", "a/Y.VNT", "a/X.VNT", "b/X.vnt"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "vnt2png: b/X.vnt: an earlier picture of this run already writes out/X.png\n");
-  EXPECT_EQ(ReadPng(sandbox.Dir() / "out" / "X.png").At(0, 0, 0), 0) << "the first one's PNG";
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "vnt2png: a/X.VNT and b/X.vnt would both write out/X.png; nothing converted\n");
+  EXPECT_EQ(FileNames(sandbox.Dir() / "out"), std::set<std::string>{}) << "nothing written";
 
   const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(1, 1));
   sandbox.Write("SAME.png", picture);
@@ -600,6 +637,139 @@ TEST(Vnt2pngBatch, TwoPicturesOfOnePngAndAPictureNamedLikeItsPng) {
   EXPECT_EQ(same.exitCode, 1);
   EXPECT_EQ(same.err, "vnt2png: SAME.png: its PNG SAME.png would be the picture itself\n");
   EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "SAME.png"), picture);
+}
+
+// A tree as archives hold them: nested folders, spaces, Japanese and accented names,
+// extensions in any letter case, other files, a link back up the tree and a link to a
+// folder elsewhere. -r walks it in name order; -o DIR keeps the folders, so the two A
+// pictures do not collide.
+TEST(Vnt2pngBatch, RecursiveWalksATreeInOrderAndMirrorsIt) {
+  Sandbox sandbox;
+  const fs::path root = sandbox.Dir() / "archive";
+  for (const char* dir : {"archive/sub dir", "archive/写真/é", "elsewhere"})
+    fs::create_directories(sandbox.Dir() / dir);
+  int shade = 0;
+  for (const char* name : {"archive/A.VNT", "archive/sub dir/A.vnt", "archive/写真/é/Ü b.Vnt",
+                           "archive/写真/c.vNT", "elsewhere/E.VNT"}) {
+    sandbox.Write(name, vantotest::EncodeVnt(vantotest::FilledPicture(
+                            2, 1, false, static_cast<std::uint8_t>(shade += 5))));
+  }
+  sandbox.Write("archive/notes.txt", "not a picture");
+  sandbox.Write("archive/A.png.bak", "not a picture either");
+  fs::create_directory_symlink("..", root / "sub dir" / "up");
+  fs::create_directory_symlink("../elsewhere", root / "linked");
+
+  const ProcessResult run = sandbox.Run("vnt2png", {"-r", "-v", "-o", "out", "archive"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "archive/A.VNT -> out/A.png\n"
+            "archive/linked/E.VNT -> out/linked/E.png\n"
+            "archive/sub dir/A.vnt -> out/sub dir/A.png\n"
+            "archive/写真/c.vNT -> out/写真/c.png\n"
+            "archive/写真/é/Ü b.Vnt -> out/写真/é/Ü b.png\n"
+            "5 converted, 0 skipped, 0 refused\n");
+  EXPECT_EQ(ReadPng(sandbox.Dir() / "out/sub dir/A.png").At(0, 0, 0), Widened(10));
+  EXPECT_EQ(ReadPng(sandbox.Dir() / "out/写真/é/Ü b.png").At(1, 0, 2), Widened(15));
+
+  // Beside the pictures, and a second time with nothing to do.
+  const ProcessResult beside = sandbox.Run("vnt2png", {"--recursive", "archive"});
+  EXPECT_EQ(beside.out, "5 converted, 0 skipped, 0 refused\n") << beside.err;
+  EXPECT_TRUE(fs::exists(root / "写真" / "c.png"));
+  EXPECT_TRUE(fs::exists(sandbox.Dir() / "elsewhere" / "E.png"));
+  EXPECT_EQ(sandbox.Run("vnt2png", {"-r", "archive"}).out, "0 converted, 5 skipped, 0 refused\n");
+
+  // Without -r a directory is no picture.
+  const ProcessResult flat = sandbox.Run("vnt2png", {"archive"});
+  EXPECT_EQ(flat.exitCode, 1);
+  EXPECT_EQ(flat.err, "vnt2png: archive: is a directory, not a picture\n");
+}
+
+// "-" reads the picture from standard input; --output - writes the PNG to standard output
+// with nothing else there. Both give the PNG that a file-to-file conversion gives.
+TEST(Vnt2pngBatch, StandardInputAndOutput) {
+  Sandbox sandbox;
+  const std::string picture = vantotest::EncodeVnt(
+      MadePicture(9, 4, [](int plane, int x, int y) { return (plane * 11 + x * 3 + y) % 32; }));
+  sandbox.Write("P.VNT", picture);
+  ASSERT_EQ(sandbox.Run("vnt2png", {"-q", "P.VNT"}).exitCode, 0);
+  const std::string expected = vantotest::ReadFile(sandbox.Dir() / "P.png");
+
+  const ProcessResult piped = sandbox.Run("vnt2png", {"-v", "--output", "-", "-"}, picture);
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out, expected) << "the PNG alone";
+  EXPECT_EQ(piped.err, "- -> -\n") << "-v goes to standard error then";
+
+  const ProcessResult toFile = sandbox.Run("vnt2png", {"--output=in.png", "-"}, picture);
+  EXPECT_EQ(toFile.out, "1 converted, 0 skipped, 0 refused\n") << toFile.err;
+  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "in.png"), expected);
+
+  const ProcessResult fromFile = sandbox.Run("vnt2png", {"--output=-", "P.VNT"});
+  EXPECT_EQ(fromFile.out, expected);
+
+  const ProcessResult bad = sandbox.Run("vnt2png", {"--output", "-", "-"}, "Q_3 and no more");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "vnt2png: -: truncated: the file ends inside the 128-byte header\n");
+}
+
+// An output directory that cannot be made or written is one line and exit code 1 before
+// any picture is read (a missing picture would have its own line otherwise).
+TEST(Vnt2pngBatch, UnusableOutputDirectoryStopsTheRunFirst) {
+  Sandbox sandbox;
+  sandbox.Write("FILE", "x");
+  fs::create_directory(sandbox.Dir() / "ro");
+  for (const std::string dir : {"FILE", "FILE/sub", "ro"}) {
+    SCOPED_TRACE(dir);
+    if (dir == "ro") {
+      // A read-only mount is what stops root too; without one, the mode bits do.
+      if (geteuid() == 0) continue;
+      fs::permissions(sandbox.Dir() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const ProcessResult run = sandbox.Run("vnt2png", {"-o", dir, "MISSING.VNT"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.find("MISSING"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("vnt2png: ", 0), 0u) << run.err;
+  }
+  fs::permissions(sandbox.Dir() / "ro", fs::perms::owner_all);
+  EXPECT_EQ(FileNames(sandbox.Dir() / "ro"), std::set<std::string>{}) << "no probe left";
+}
+
+// Short options bundle and long options take their value after "=", as getopt_long reads
+// them; options and files may come in any order, and "--" ends the options.
+TEST(Vnt2pngBatch, OptionsReadAsGetoptLongReadsThem) {
+  Sandbox sandbox;
+  sandbox.Write("A.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(20, 10)));
+  sandbox.Write("-B.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(20, 10)));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {{"-qf", "A.VNT"}, "", {"A.png"}},
+      {{"A.VNT", "-fq"}, "", {"A.png"}},
+      {{"-fj2", "--size=5", "-oout", "A.VNT"},
+       "1 converted, 0 skipped, 0 refused\n",
+       {"out/A.png"}},
+      {{"-fs", "5", "--output-dir=o2", "--", "-B.VNT"},
+       "1 converted, 0 skipped, 0 refused\n",
+       {"o2/-B.png"}},
+      {{"--force", "--jobs", "auto", "--output=t.png", "A.VNT"},
+       "1 converted, 0 skipped, 0 refused\n",
+       {"t.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ProcessResult run = sandbox.Run("vnt2png", c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    for (const std::string& file : c.files)
+      EXPECT_TRUE(fs::exists(sandbox.Dir() / file)) << file;
+  }
+  EXPECT_EQ(ReadPng(sandbox.Dir() / "out/A.png").width, 5) << "--size=5 within the bundle";
 }
 
 TEST(Vnt2pngBatch, ProgressLineOnlyOnATerminal) {
@@ -624,7 +794,7 @@ TEST(Vnt2pngBatch, ProgressLineOnlyOnATerminal) {
   EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.out << onTerminal.err;
   EXPECT_NE(onTerminal.out.find("\r\033[Kvnt2png: 3/3 files, 0 refused"), std::string::npos)
       << onTerminal.out;
-  EXPECT_NE(onTerminal.out.find("\r\033[K3 converted, 0 refused"), std::string::npos)
+  EXPECT_NE(onTerminal.out.find("\r\033[K3 converted, 0 skipped, 0 refused"), std::string::npos)
       << "the progress line is cleared before the summary: " << onTerminal.out;
 }
 
@@ -819,3 +989,28 @@ TEST(Vnt2pngInstall, CmakeInstallIntoAPrefix) {
 }
 
 }  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Under an address-space limit that holds one large picture but not two, four jobs convert
+// all four pictures: each waits for room, and none that fits alone is refused. (The
+// sanitizers reserve address space beyond any such limit, so they do not run this.)
+TEST(Vnt2pngBatch, JobsShareTheMemoryThereIs) {
+  Sandbox sandbox;
+  // 4000 x 4000 pixels: 48 MB of sample planes.
+  const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(4000, 4000, false, 9));
+  std::string command =
+      "ulimit -v 100000 && exec " + vantotest::ProgramPath("vnt2png").string() + " -j4 -o out";
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "BIG" + std::to_string(i) + ".VNT";
+    sandbox.Write(name, picture);
+    command += " " + name;
+  }
+  const ProcessResult run = sandbox.Run("/bin/sh", {"-c", command}, "", 60000);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "4 converted, 0 skipped, 0 refused\n");
+  EXPECT_EQ(run.err, "");
+  const PngFile png = ReadPng(sandbox.Dir() / "out" / "BIG3.png");
+  EXPECT_EQ(png.width, 4000);
+  EXPECT_EQ(png.At(3999, 3999, 2), Widened(9));
+}
+#endif

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -18,7 +19,7 @@ namespace vnt2png {
 namespace {
 
 std::string ExistsRefusal(const std::string& output) {
-  return output + " exists and is kept (--force replaces it)";
+  return output + " appeared while it was written, and is kept";
 }
 
 bool Exists(const std::string& path) {
@@ -31,6 +32,21 @@ bool SameFile(const std::string& a, const std::string& b) {
   }, second{};
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Whether the file at `a` was modified later than the one at `b`.
+bool Newer(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return true;
+  if (first.st_mtim.tv_sec != second.st_mtim.tv_sec) {
+    return first.st_mtim.tv_sec > second.st_mtim.tv_sec;
+  }
+  return first.st_mtim.tv_nsec > second.st_mtim.tv_nsec;
+}
+
+bool IsMemoryRefusal(const std::string& refusal) {
+  return refusal.starts_with("not enough memory");
 }
 
 // The raster to write: the picture or its screen, reduced to a thumbnail when asked. The
@@ -60,12 +76,9 @@ void BuildRaster(const Picture& picture, const Options& options, RasterChain& ch
   chain.result = chain.reduced.get();
 }
 
-std::string Convert(const Conversion& conversion, const Options& options) {
+// Reads, renders and writes; the PNG's place has been decided by the caller.
+std::string Write(const Conversion& conversion, const Options& options, bool replace) {
   const std::string& output = conversion.output;
-  if (!options.force && Exists(output)) return ExistsRefusal(output);
-  if (SameFile(conversion.input, output))
-    return "its PNG " + output + " would be the picture itself";
-
   Picture picture;
   const PlaneLayout layout =
       options.rendering == Rendering::AsShown ? PlaneLayout::AsView16 : PlaneLayout::ByPlaneMode;
@@ -75,13 +88,20 @@ std::string Convert(const Conversion& conversion, const Options& options) {
   RasterChain chain;
   BuildRaster(picture, options, chain);
 
-  TemporaryPng png;
   std::string error;
+  if (output == kStandardStream) {
+    if (!WritePng(stdout, *chain.result, HeaderTexts(picture.header), error) ||
+        std::fflush(stdout) != 0) {
+      return "cannot write the PNG to standard output" + (error.empty() ? "" : ": " + error);
+    }
+    return {};
+  }
+  TemporaryPng png;
   if (!png.Create(output, error)) return error;
   if (!WritePng(png.File(), *chain.result, HeaderTexts(picture.header), error)) {
     return "cannot write " + output + ": " + error;
   }
-  switch (png.Publish(options.force, error)) {
+  switch (png.Publish(replace, error)) {
     case PublishResult::Done:
       return {};
     case PublishResult::TargetExists:
@@ -92,15 +112,66 @@ std::string Convert(const Conversion& conversion, const Options& options) {
   return error;
 }
 
-}  // namespace
-
-std::string ConvertPicture(const Conversion& conversion, const Options& options) {
+// Write, with running out of memory as a refusal.
+std::string TryWrite(const Conversion& conversion, const Options& options, bool replace) {
   try {
-    return Convert(conversion, options);
+    return Write(conversion, options, replace);
   } catch (const std::bad_alloc&) {
     return "not enough memory";
+  }
+}
+
+ConversionResult Convert(const Conversion& conversion, const Options& options,
+                         MemoryBudget* budget) {
+  const std::string& input = conversion.input;
+  const std::string& output = conversion.output;
+  const bool toStream = output == kStandardStream;
+  const bool fromStream = input == kStandardStream;
+  if (!toStream && !fromStream && SameFile(input, output)) {
+    return {Outcome::Refused, "its PNG " + output + " would be the picture itself"};
+  }
+  bool replace = options.force;
+  if (!toStream && !options.force && Exists(output)) {
+    // Without a time of its own, a picture from standard input is always newer.
+    if (!options.update || (!fromStream && !Newer(input, output))) return {Outcome::Skipped, {}};
+    replace = true;
+  }
+
+  if (!conversion.directory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(conversion.directory, error);
+    if (error) {
+      return {Outcome::Refused,
+              "cannot make the directory " + conversion.directory + ": " + error.message()};
+    }
+  }
+  const std::uint64_t bytes =
+      fromStream ? 0 : ConversionBytes(input, options.rendering == Rendering::AsShown);
+  std::string refusal;
+  {
+    const Reservation reservation(budget, bytes);
+    refusal = TryWrite(conversion, options, replace);
+  }
+  // Beside other pictures the memory can run out where this one alone would fit: it is
+  // tried once more with the memory to itself.
+  if (budget != nullptr && IsMemoryRefusal(refusal)) {
+    const Reservation alone(budget, bytes, true);
+    refusal = TryWrite(conversion, options, replace);
+  }
+  if (!refusal.empty()) return {Outcome::Refused, refusal};
+  return {};
+}
+
+}  // namespace
+
+ConversionResult ConvertPicture(const Conversion& conversion, const Options& options,
+                                MemoryBudget* budget) {
+  try {
+    return Convert(conversion, options, budget);
+  } catch (const std::bad_alloc&) {
+    return {Outcome::Refused, "not enough memory"};
   } catch (const std::exception& failure) {
-    return std::string("failed: ") + failure.what();
+    return {Outcome::Refused, std::string("failed: ") + failure.what()};
   }
 }
 

@@ -3,17 +3,27 @@
 
 #include <string>
 
+#include "tools/vnt2png/memory_budget.h"
 #include "tools/vnt2png/options.h"
 
 namespace vnt2png {
 
 struct Conversion {
-  std::string input;
-  std::string output;
+  std::string input;      // kStandardStream: standard input
+  std::string output;     // kStandardStream (with --output): standard output
+  std::string directory;  // made first when missing (a mirrored folder under -o DIR)
 };
 
-// Returns an empty string when the PNG was written, else the one-line reason the picture
-// was refused (without the picture's name). Never throws.
-std::string ConvertPicture(const Conversion& conversion, const Options& options);
+enum class Outcome { Converted, Skipped, Refused };
+
+struct ConversionResult {
+  Outcome outcome = Outcome::Converted;
+  std::string refusal;  // for Refused: the one-line reason, without the picture's name
+};
+
+// Converts one picture unless its PNG exists already (and is not to be replaced). The
+// decoded picture's memory is reserved in `budget` first (none: no budget). Never throws.
+ConversionResult ConvertPicture(const Conversion& conversion, const Options& options,
+                                MemoryBudget* budget);
 
 }  // namespace vnt2png

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/suite_version.h"
 #include "tools/vnt2png/batch.h"
 #include "tools/vnt2png/options.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   switch (line.action) {
     case vnt2png::CommandLine::Action::Help:
       std::fputs(vnt2png::UsageText(), stdout);
+      return vnt2png::kExitConverted;
+    case vnt2png::CommandLine::Action::Version:
+      pc98::PrintVersion("vnt2png");
       return vnt2png::kExitConverted;
     case vnt2png::CommandLine::Action::Usage:
       std::fprintf(stderr, "vnt2png: %s (see vnt2png --help)\n", line.error.c_str());

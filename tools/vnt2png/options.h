@@ -20,14 +20,20 @@ struct Options {
   std::string outputDir;   // -o DIR: PNGs go there instead of beside their pictures
   std::string outputFile;  // --output FILE: the one input's PNG goes exactly there
   Rendering rendering = Rendering::Exact;
-  int thumbnailSize = 0;  // --size N: at most N pixels on the longer side; 0: full size
-  int jobs = 1;           // converting threads
-  bool force = false;     // replace PNGs that exist
-  bool quiet = false;     // no progress line, no summary
+  int thumbnailSize = 0;   // --size N: at most N pixels on the longer side; 0: full size
+  int jobs = 1;            // converting threads
+  bool force = false;      // replace PNGs that exist
+  bool update = false;     // replace PNGs older than their pictures; skip the others
+  bool recursive = false;  // walk directories among the inputs for *.vnt
+  bool verbose = false;    // one line per converted picture
+  bool quiet = false;      // no progress line, no summary
 };
 
+// The name that stands for standard input (as a picture) or output (as --output).
+inline constexpr const char* kStandardStream = "-";
+
 struct CommandLine {
-  enum class Action { Convert, Help, Usage } action = Action::Convert;
+  enum class Action { Convert, Help, Version, Usage } action = Action::Convert;
   Options options;
   std::string error;  // for Usage: one line saying what is wrong
 };

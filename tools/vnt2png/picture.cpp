@@ -112,7 +112,9 @@ const char* PlaneName(bool grey, std::size_t plane) {
 std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture) {
   // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
   // an empty file. Reads block as usual from here on.
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // "-" is standard input, read through a descriptor of its own.
+  const FileDescriptor file(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                        : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.Get() < 0) return std::string("cannot open: ") + std::strerror(errno);
   fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
   struct stat status {};

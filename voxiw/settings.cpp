@@ -23,6 +23,15 @@ void WriteText(const char* key, const std::string& value) {
 
 }  // namespace
 
+std::optional<std::string> SettingsFileProblem() {
+  std::string reason;
+  if (win::CheckPrivateProfile(kSettingsFile, &reason) != win::ProfileAccess::Unreadable) {
+    return std::nullopt;
+  }
+  return "Can't Read " + win::ProfilePath(kSettingsFile) + " (" + reason +
+         "): the defaults are used and no setting is saved";
+}
+
 std::string ReadViewer() {
   return ReadText("Viewer", "notepad", kViewerBufferBytes);
 }

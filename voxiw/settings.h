@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <string>
 
 namespace voxiw {
@@ -14,6 +15,10 @@ inline constexpr const char* kSettingsSection = "VANTO Viewer";
 inline constexpr int kViewerBufferBytes = 79;      // at most 78 characters, as of old
 inline constexpr int kAutoResizeBufferBytes = 4;   // three characters: "Yesterday" reads "Yes"
 inline constexpr int kPathBufferBytes = PATH_MAX;  // this platform's path limit
+
+// The one message for a settings file that exists but cannot be read: every key then takes
+// its default and nothing is written to it. Nothing when the file is fine or missing.
+std::optional<std::string> SettingsFileProblem();
 
 // "Viewer": the program (and its options) that opens a picture's document.
 std::string ReadViewer();

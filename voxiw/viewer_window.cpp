@@ -34,6 +34,7 @@ const win::Response<ViewerWindow> ViewerWindow::kResponses[] = {
     {ResponseKind::Command, Command::About, &ViewerWindow::CmAbout},
     {ResponseKind::Command, Command::Doc, &ViewerWindow::CmDoc},
     {ResponseKind::Command, Command::Preferences, &ViewerWindow::CmPreferences},
+    {ResponseKind::Message, WM_SETTINGSUNREADABLE, &ViewerWindow::WMSettingsUnreadable},
 };
 
 ViewerWindow::ViewerWindow(win::Window* parent, const char* title,
@@ -51,6 +52,7 @@ ViewerWindow::ViewerWindow(win::Window* parent, const char* title,
   win::DeleteDC(display);
   PictureBitmap = nullptr;
 
+  settingsProblem_ = SettingsFileProblem();
   // Before the window exists: the boxes have no owner and nothing is fitted.
   if (arguments.size() == 1) LoadFile(arguments.front());
   AutoResize = ReadAutoResize();
@@ -68,6 +70,14 @@ bool ViewerWindow::Respond(win::Message& message) {
 void ViewerWindow::GetWindowClass(win::WindowClass& windowClass) {
   Window::GetWindowClass(windowClass);
   windowClass.hasIcon = false;  // the minimised window shows the thumbnail instead
+}
+
+void ViewerWindow::SetupWindow() {
+  if (settingsProblem_) win::PostMessage(HWindow, WM_SETTINGSUNREADABLE, 0, 0);
+}
+
+void ViewerWindow::WMSettingsUnreadable(win::Message&) {
+  if (settingsProblem_) win::MessageBox(HWindow, settingsProblem_->c_str(), nullptr, win::MB_OK);
 }
 
 void ViewerWindow::SetTitleFromFile() {

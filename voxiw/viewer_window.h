@@ -2,6 +2,7 @@
 // fitting, the minimised thumbnail, and the commands of the menu.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ inline constexpr const char* kViewerTitle = "VANTO Loader";
 inline constexpr int kThumbnailSize = 64;
 inline constexpr int kStartWidth = 300;
 inline constexpr int kStartHeight = 200;
+// Posted to itself by a window whose settings file cannot be read.
+inline constexpr win::UINT WM_SETTINGSUNREADABLE = win::WM_USER + 100;
 
 class ViewerWindow final : public win::Window, public PictureLoader {
  public:
@@ -35,6 +38,7 @@ class ViewerWindow final : public win::Window, public PictureLoader {
 
  protected:
   void GetWindowClass(win::WindowClass& windowClass) override;
+  void SetupWindow() override;
   void Paint(win::HDC dc) override;
   bool Respond(win::Message& message) override;
   win::HWND MessageOwner() const override { return HWindow; }
@@ -47,7 +51,10 @@ class ViewerWindow final : public win::Window, public PictureLoader {
   void CmAbout(win::Message& message);
   void CmDoc(win::Message& message);
   void CmPreferences(win::Message& message);
+  void WMSettingsUnreadable(win::Message& message);
   void MakeThumbnail(int width, int height);
+
+  std::optional<std::string> settingsProblem_;  // reported once the window is up
 
   static const win::Response<ViewerWindow> kResponses[];
 };

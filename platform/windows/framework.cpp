@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSocketNotifier>
 #include <algorithm>
@@ -154,6 +155,7 @@ void Window::Create() {
   LayOut(width(), height());
   HWindow = this;
   created_ = true;
+  SetupWindow();
 }
 
 void Window::SendMessage(UINT message, UINT wParam, LONG lParam) {
@@ -283,6 +285,19 @@ void Window::closeEvent(QCloseEvent* event) {
 BOOL SetWindowText(HWND window, const char* text) {
   if (window == nullptr || text == nullptr) return FALSE;
   window->setWindowTitle(QString::fromUtf8(text));
+  return TRUE;
+}
+
+BOOL PostMessage(HWND window, UINT message, UINT wParam, LONG lParam) {
+  auto* framed = dynamic_cast<Window*>(window);
+  if (framed == nullptr) return FALSE;
+  QPointer<Window> target(framed);
+  QMetaObject::invokeMethod(
+      framed,
+      [target, message, wParam, lParam] {
+        if (target != nullptr) target->SendMessage(message, wParam, lParam);
+      },
+      Qt::QueuedConnection);
   return TRUE;
 }
 

@@ -149,6 +149,8 @@ class Window : public QWidget {
 
  protected:
   virtual void GetWindowClass(WindowClass& windowClass);
+  // Runs once the window exists (HWindow set), before it is shown.
+  virtual void SetupWindow() {}
   // Called with the paint context between the scroller's BeginView and EndView.
   virtual void Paint(HDC dc);
   // The type's own handlers; false sends the message on to the framework's.
@@ -184,6 +186,8 @@ inline constexpr int kIconicClientSize = 64;
 
 // The window operations the viewer uses.
 BOOL SetWindowText(HWND window, const char* text);
+// Queues the message for the window's handlers; it is handled once the message loop runs.
+BOOL PostMessage(HWND window, UINT message, UINT wParam, LONG lParam);
 BOOL IsIconic(HWND window);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetClientRect(HWND window, RECT* rect);

@@ -1,10 +1,14 @@
-// Profile files read and written line by line; a write replaces the file in one rename.
+// Profile files read and written line by line; a write replaces the file in one rename
+// and keeps what it replaces: mode, owner, a link.
 #include "platform/windows/profile.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/windows/file_replace.h"
 #include "platform/windows/kernel.h"
 
 namespace win {
@@ -38,17 +43,8 @@ bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::vector<Line> ReadLines(const std::string& path) {
+std::vector<Line> SplitLines(const std::string& bytes) {
   std::vector<Line> lines;
-  // Only a regular file holds settings: anything else (a FIFO nobody writes to would block
-  // the viewer at start) reads as an empty file, so every setting takes its default.
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) return lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return lines;
-  std::stringstream whole;
-  whole << in.rdbuf();
-  const std::string bytes = whole.str();
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
@@ -68,6 +64,55 @@ std::vector<Line> ReadLines(const std::string& path) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+struct ProfileFile {
+  ProfileAccess access = ProfileAccess::Missing;
+  std::string reason;  // why an existing file cannot be read
+  std::vector<Line> lines;
+};
+
+// A missing file (a link to nothing included) holds no settings; so does a FIFO or a
+// device, which is read as empty (a FIFO nobody writes to would block the viewer at
+// start). Anything else that cannot be read is reported, so that a write never replaces
+// settings it could not see.
+ProfileFile ReadProfile(const std::string& path) {
+  ProfileFile file;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      file.access = ProfileAccess::Unreadable;
+      file.reason = std::strerror(errno);
+    }
+    return file;
+  }
+  file.access = ProfileAccess::Readable;
+  struct stat info {};
+  std::string bytes;
+  if (fstat(fd, &info) != 0) {
+    file.access = ProfileAccess::Unreadable;
+    file.reason = std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    file.access = ProfileAccess::Unreadable;
+    file.reason = std::strerror(EISDIR);
+  } else if (S_ISREG(info.st_mode)) {
+    char chunk[8192];
+    for (;;) {
+      const ssize_t got = read(fd, chunk, sizeof chunk);
+      if (got > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        file.access = ProfileAccess::Unreadable;
+        file.reason = std::strerror(errno);
+        break;
+      }
+    }
+  }
+  close(fd);
+  if (file.access == ProfileAccess::Readable) file.lines = SplitLines(bytes);
+  return file;
 }
 
 // The name of a section line "[name]", or nothing for any other line.
@@ -118,7 +163,7 @@ std::optional<std::size_t> FindKey(const std::vector<Line>& lines, const Section
 
 std::optional<std::string> LookUp(const char* section, const char* key, const char* fileName) {
   if (section == nullptr || key == nullptr) return std::nullopt;
-  const std::vector<Line> lines = ReadLines(ProfilePath(fileName));
+  const std::vector<Line> lines = ReadProfile(ProfilePath(fileName)).lines;
   const auto span = FindSection(lines, Trim(section));
   if (!span) return std::nullopt;
   const auto index = FindKey(lines, *span, Trim(key));
@@ -138,35 +183,19 @@ bool HasLineBreak(std::string_view text) {
 }
 
 bool WriteLines(const std::string& path, const std::vector<Line>& lines) {
-  std::error_code error;
-  std::filesystem::path target(path);
-  // A profile kept behind a symbolic link is written where the link points.
-  if (const auto resolved = std::filesystem::canonical(target, error); !error) target = resolved;
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
   std::string bytes;
   for (const Line& line : lines)
     bytes += line.text + line.ending;
-  bool written = true;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t got = write(fd, bytes.data() + done, bytes.size() - done);
-    if (got <= 0) {
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  written = close(fd) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(path, bytes);
 }
 
 }  // namespace
+
+ProfileAccess CheckPrivateProfile(const char* fileName, std::string* reason) {
+  ProfileFile file = ReadProfile(ProfilePath(fileName));
+  if (reason != nullptr) *reason = file.reason;
+  return file.access;
+}
 
 std::string ProfilePath(const char* fileName) {
   const std::string name = fileName != nullptr ? fileName : "";
@@ -213,7 +242,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     return FALSE;
   }
   const std::string path = ProfilePath(fileName);
-  std::vector<Line> lines = ReadLines(path);
+  ProfileFile file = ReadProfile(path);
+  // Settings that could not be read are never replaced by the few written now.
+  if (file.access == ProfileAccess::Unreadable) return FALSE;
+  std::vector<Line>& lines = file.lines;
   // New lines end as the file's first line does.
   const std::string ending = !lines.empty() && lines.front().ending == "\r\n" ? "\r\n" : "\n";
   // A last line without a line feed (none, or a carriage return alone) would run into a line

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/windows/kernel.h"
 #include "platform/windows/profile.h"
@@ -241,6 +244,106 @@ TEST_F(ProfileTest, ASettingsFileThatIsNoRegularFileReadsAsEmpty) {
   ASSERT_EQ(mkfifo(SettingsPath().c_str(), 0600), 0);
   EXPECT_EQ(Get("VANTO Viewer", "Viewer", "notepad", 80), "notepad");
   EXPECT_EQ(win::GetPrivateProfileInt("VANTO Viewer", "Magnify", 1, kFile), 1);
+}
+
+}  // namespace
+
+namespace {
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
+
+// Nothing but the settings file itself in the Windows directory: no temporary left over.
+void ExpectNoTemporaries(const std::filesystem::path& directory) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    EXPECT_EQ(entry.path().filename().string().find(".XXXXXX"), std::string::npos);
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+TEST_F(ProfileTest, AWriteKeepsTheFilesMode) {
+  for (const mode_t mode : {0644, 0640, 0664, 0600, 0444}) {
+    WriteSettings("[VANTO Viewer]\nMagnify=1\n");
+    ASSERT_EQ(chmod(SettingsPath().c_str(), mode), 0);
+    ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "2", kFile));
+    EXPECT_EQ(ModeOf(SettingsPath()) & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nMagnify=2\n");
+    ExpectNoTemporaries(windowsDir_);
+  }
+}
+
+TEST_F(ProfileTest, ANewFileTakesTheUsualModeOfNewFiles) {
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "2", kFile));
+  umask(mask);
+  EXPECT_EQ(ModeOf(SettingsPath()) & 07777, 0644u);
+}
+
+// A settings file kept elsewhere behind a link: the link stays, the file it names changes.
+TEST_F(ProfileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+  const std::filesystem::path kept = Write("dotfiles/voxiw.ini", "; mine\n[VANTO Viewer]\n");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  std::filesystem::create_directories(windowsDir_);
+  std::filesystem::create_symlink("../dotfiles/voxiw.ini", SettingsPath());
+  ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "4", kFile));
+  EXPECT_TRUE(S_ISLNK(ModeOf(SettingsPath())));
+  EXPECT_EQ(Read(kept), "; mine\n[VANTO Viewer]\nMagnify=4\n");
+  EXPECT_EQ(ModeOf(kept) & 07777, 0640u);
+  ExpectNoTemporaries(dir_ / "dotfiles");
+}
+
+// A link to a device: the device is written into and stays a device.
+TEST_F(ProfileTest, ALinkToADeviceStaysALinkToTheDevice) {
+  const std::filesystem::path device = dir_ / "null";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here (not root)";
+  }
+  std::filesystem::create_directories(windowsDir_);
+  std::filesystem::create_symlink(device, SettingsPath());
+  EXPECT_TRUE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "4", kFile));
+  EXPECT_TRUE(S_ISLNK(ModeOf(SettingsPath())));
+  EXPECT_TRUE(S_ISCHR(ModeOf(device)));
+}
+
+// Settings that exist but cannot be read take their defaults and are never written.
+TEST_F(ProfileTest, AFileThatCannotBeReadIsNeverWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a loop of links",
+       [](const std::filesystem::path& path) { std::filesystem::create_symlink(path, path); }},
+      {"a directory",
+       [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    std::filesystem::remove_all(windowsDir_, ignored);
+    std::filesystem::create_directories(windowsDir_);
+    c.make(SettingsPath());
+    std::string reason;
+    EXPECT_EQ(win::CheckPrivateProfile(kFile, &reason), win::ProfileAccess::Unreadable);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(Get("VANTO Viewer", "Viewer", "notepad", 80), "notepad");
+    EXPECT_FALSE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "2", kFile));
+    const std::filesystem::file_status status = std::filesystem::symlink_status(SettingsPath());
+    EXPECT_NE(status.type(), std::filesystem::file_type::regular);
+    ASSERT_TRUE(voxiw::SettingsFileProblem().has_value());
+    EXPECT_NE(voxiw::SettingsFileProblem()->find(SettingsPath().string()), std::string::npos);
+  }
+}
+
+TEST_F(ProfileTest, MissingAndReadableFilesAreNoProblem) {
+  EXPECT_EQ(win::CheckPrivateProfile(kFile, nullptr), win::ProfileAccess::Missing);
+  EXPECT_FALSE(voxiw::SettingsFileProblem().has_value());
+  WriteSettings("[VANTO Viewer]\n");
+  EXPECT_EQ(win::CheckPrivateProfile(kFile, nullptr), win::ProfileAccess::Readable);
+  EXPECT_FALSE(voxiw::SettingsFileProblem().has_value());
 }
 
 }  // namespace

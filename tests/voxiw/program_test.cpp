@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,59 @@ TEST_F(ProgramTest, TerminationClosesTheWindowAndSavesTheDirectory) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // No settings file at start: the empty Directory read then is written back.
   EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nDirectory=\n");
+}
+
+// Left behind by a run as root: a 0600 settings file of root's. Another user's viewer can
+// neither read nor may it replace it, though the directory would let it.
+TEST_F(ProgramTest, AnotherUsersUnreadableSettingsFileIsLeftAsItIs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string settings = "[VANTO Viewer]\nMagnify=4\nViewer=mine\n";
+  WriteSettings(settings);
+  ASSERT_EQ(chmod(SettingsPath().c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(windowsDir_.c_str(), 0777), 0);
+
+  const std::string program = vantotest::ProgramPath("voxiw").string();
+  const std::string windir = "WINDIR=" + windowsDir_.string();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> env = {const_cast<char*>("QT_QPA_PLATFORM=offscreen"),
+                            const_cast<char*>(windir.c_str()),
+                            const_cast<char*>("HOME=/nonexistent"),
+                            const_cast<char*>("XDG_RUNTIME_DIR=/nonexistent"), nullptr};
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), env.data());
+    _exit(127);
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while ((CaughtSignals(pid) & (1ull << (SIGTERM - 1))) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Time for the message to come up while the loop runs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "voxiw did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(SettingsPath()), settings);
+  struct stat info {};
+  ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(windowsDir_),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

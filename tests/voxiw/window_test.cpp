@@ -468,6 +468,23 @@ TEST_F(WindowTest, CloseWritesTheDirectoryBack) {
             "; kept\n[VANTO Viewer]\nDirectory=" + (dir_ / "pics").string() + "/\n");
 }
 
+// Settings that cannot be read: one message once the window is up, defaults, no write.
+TEST_F(WindowTest, UnreadableSettingsGiveOneMessageAndAreNeverWritten) {
+  std::filesystem::create_directories(windowsDir_);
+  std::filesystem::create_symlink(SettingsPath(), SettingsPath());  // a loop: ELOOP
+  ViewerWindow& window = Start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes_.empty(); }, 2000));
+  QApplication::processEvents();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].owner, &window);
+  EXPECT_EQ(boxes_[0].text.rfind("Can't Read " + SettingsPath().string(), 0), 0u) << boxes_[0].text;
+  EXPECT_TRUE(window.AutoResize);  // the default
+  ASSERT_TRUE(window.LoadFile(Picture("pics/p.vnt", 2, 2)));
+  window_.reset();  // writes Directory, which is refused
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+}
+
 TEST_F(WindowTest, NothingLeaksFromAWindowsLife) {
   const std::size_t before = win::LiveGdiObjects();
   ViewerWindow& window = Start();

@@ -4,6 +4,7 @@
 
 #include "lib/imagefile/console_report.h"
 #include "lib/imagefile/image_file.h"
+#include "lib/imagefile/sample_plane_block.h"
 #include "prnout/file_reader.h"
 #include "prnout/print_raster.h"
 #include "prnout/printer_protocol.h"
@@ -27,14 +28,10 @@ std::string WithVntExtension(std::string name) {
 int RunPrnout(pc98::DosMachine& machine, pc98::IoPorts& printerPorts) {
   pc98::Console& console = machine.console;
 
-  const pc98::DosAllocation block = machine.memory.Allocate(kPlaneBlockParagraphs);
-  if (block.error != pc98::DosError::None) {
-    console.WriteLine("Not Enough Memory.");
-    console.WriteNumber(block.largestParagraphs);
-    console.WriteLine();
-    return 1;
-  }
-  const vanto::SamplePlanes planes = vanto::SamplePlanes::InBlock(block.bytes);
+  const std::optional<vanto::SamplePlaneBlock> block =
+      vanto::TakeSamplePlaneBlock(machine.memory, console);
+  if (!block) return 1;
+  const vanto::SamplePlanes& planes = block->planes;
 
   InkLevelTables inkLevels;
   BuildInkLevelTable(inkLevels);
@@ -69,7 +66,7 @@ int RunPrnout(pc98::DosMachine& machine, pc98::IoPorts& printerPorts) {
   PrintRaster raster(planes, header.width, header.height, scale, inkLevels);
   raster.PrintPicture(printer);
 
-  machine.memory.Release(block.segment);
+  machine.memory.Release(block->segment);
   return 0;
 }
 

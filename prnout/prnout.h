@@ -9,8 +9,6 @@
 
 namespace prnout {
 
-inline constexpr std::uint16_t kPlaneBlockParagraphs = 12000;  // three planes of 64,000 bytes
-
 // The file name as prnout opens it: ".VNT" appended when the name has no dot anywhere.
 std::string WithVntExtension(std::string name);
 

@@ -2,11 +2,11 @@
 #include "view16/viewer.h"
 
 #include <memory>
+#include <optional>
 
 #include "lib/imagefile/console_report.h"
-#include "lib/planescreen/plane_screen.h"
+#include "lib/imagefile/sample_plane_block.h"
 #include "platform/dos/dos_file.h"
-#include "platform/dos/pause.h"
 #include "platform/dos/run_time.h"
 #include "view16/console_progress.h"
 #include "view16/render.h"
@@ -27,13 +27,6 @@ class OneByteReader final : public vanto::ByteSource {
  private:
   pc98::DosFile& file_;
 };
-
-void SelectPages(vanto::PlaneScreen& screen) {
-  screen.SetDisplayPage(0);
-  pc98::PauseMs(1);
-  screen.SetDrawPage(0);
-  pc98::PauseMs(1);
-}
 
 }  // namespace
 
@@ -58,18 +51,12 @@ int RunViewer(pc98::DosMachine& machine) {
   pc98::Console& console = machine.console;
   vanto::PlaneScreen screen(machine.graphics);
 
-  screen.StartGraphics();
-  screen.ClearBothPages();
-  SelectPages(screen);
+  vanto::SetUpPictureScreen(screen, vanto::PageSelectWait::OneMs);
 
-  const pc98::DosAllocation block = machine.memory.Allocate(kPlaneBlockParagraphs);
-  if (block.error == pc98::DosError::InsufficientMemory) {
-    console.WriteLine("Not Enough Memory.");
-    console.WriteNumber(block.largestParagraphs);
-    console.WriteLine();
-    return 1;
-  }
-  const vanto::SamplePlanes planes = vanto::SamplePlanes::InBlock(block.bytes);
+  const std::optional<vanto::SamplePlaneBlock> block =
+      vanto::TakeSamplePlaneBlock(machine.memory, console);
+  if (!block) return 1;
+  const vanto::SamplePlanes& planes = block->planes;
 
   std::string name;
   if (!machine.arguments.empty()) {
@@ -110,7 +97,7 @@ int RunViewer(pc98::DosMachine& machine) {
   ConsoleShowProgress progress(console);
   ShowDecodedPicture(planes, header.width, header.height, screen, progress);
 
-  machine.memory.Release(block.segment);
+  machine.memory.Release(block->segment);
   return 0;
 }
 

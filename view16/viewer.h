@@ -11,8 +11,6 @@
 
 namespace view16 {
 
-inline constexpr std::uint16_t kPlaneBlockParagraphs = 12000;  // three planes of 64,000 bytes
-
 // The file name as the viewer opens it: ".vnt" appended when the name has no dot anywhere.
 std::string WithDefaultExtension(std::string name);
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/dos/pause.h"
+
 namespace vanto {
 
 using pc98::kPlaneBytes;
@@ -233,6 +235,18 @@ void PlaneScreen::FillSpan(std::int32_t xa, std::int32_t xb, std::int32_t y, std
     std::memset(memory + run.first + 1, set ? 0xFF : 0x00, run.last - run.first - 1);
     SetUnderMask(memory[run.last], run.tail, set);
   }
+}
+
+void SetUpPictureScreen(PlaneScreen& screen, PageSelectWait wait) {
+  const auto settle = [wait] {
+    if (wait == PageSelectWait::OneMs) pc98::PauseMs(1);
+  };
+  screen.StartGraphics();
+  screen.ClearBothPages();
+  screen.SetDisplayPage(0);
+  settle();
+  screen.SetDrawPage(0);
+  settle();
 }
 
 }  // namespace vanto

@@ -86,4 +86,10 @@ class PlaneScreen {
   pc98::GraphicsBoard& board_;
 };
 
+// How view16 readies the screen for a picture: graphics on, both pages cleared, page 0
+// shown and drawn. view16 waits a millisecond after each page selection, as the old
+// program did; a screen that only a converter reads has nothing to wait for.
+enum class PageSelectWait { OneMs, None };
+void SetUpPictureScreen(PlaneScreen& screen, PageSelectWait wait);
+
 }  // namespace vanto

@@ -3,9 +3,13 @@
 
 #include <utility>
 
-#include "ramps/dithramp/ordered_dither.h"
+#include "lib/dither/ordered_dither.h"
 
 namespace dithramp {
+
+using vanto::DitheredIndex;
+using vanto::kSixteenths;
+using vanto::Wrap32;
 
 void DrawDitherRamp(vanto::PlaneScreen& screen, const vanto::Selection& corners, std::int32_t start,
                     std::int32_t end) {

@@ -4,13 +4,13 @@
 #include <bit>
 #include <vector>
 
-#include "ramps/dithramp/ordered_dither.h"
+#include "lib/dither/ordered_dither.h"
 
 namespace fillramp {
 
-using dithramp::DitheredIndex;
-using dithramp::kSixteenths;
-using dithramp::Wrap32;
+using vanto::DitheredIndex;
+using vanto::kSixteenths;
+using vanto::Wrap32;
 
 void DrawProjectionRamp(vanto::PlaneScreen& screen, const RegionMask& mask,
                         const RegionExtents& extents, const Projection& projection,

@@ -19,10 +19,7 @@ void RenderAsShown(const Picture& picture, ShownScreen& shown) {
   pc98::GraphicsBoard board(*state);
   vanto::PlaneScreen screen(board);
 
-  screen.StartGraphics();
-  screen.ClearBothPages();
-  screen.SetDisplayPage(0);
-  screen.SetDrawPage(0);
+  vanto::SetUpPictureScreen(screen, vanto::PageSelectWait::None);
 
   // The planes hold exactly width * height samples; view16's steps read no further.
   const vanto::SamplePlanes planes{{const_cast<std::uint8_t*>(picture.planes[0].data()),

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace dithramp {
+namespace vanto {
 
 inline constexpr std::int32_t kSixteenths = 16;  // one palette step
 inline constexpr std::uint32_t kHighestIndex = 15;
@@ -33,4 +33,4 @@ inline std::int32_t Wrap32(std::int64_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-}  // namespace dithramp
+}  // namespace vanto

@@ -11,14 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "platform/host/output_file.h"
+#include "platform/host/shown_name.h"
 
 namespace pc98tool {
 namespace {
@@ -191,70 +192,36 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Creates a new file beside `path` for writing, under a hidden name of its own; the mode
-// is the usual 0666 less the umask, as for any new file.
-int CreateTempBeside(const std::string& path, std::string& tempPath) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path target(path);
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = (dir / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
-                       std::to_string(counter++) + ".tmp"))
-                   .string();
-    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool WriteIndexedRowsPng(const std::string& path, int width,
                          const std::vector<const std::uint8_t*>& rows,
                          const std::vector<pc98::Rgb8>& palette, std::string& error) {
-  std::string tempPath;
-  const int fd = CreateTempBeside(path, tempPath);
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    close(fd);
-    unlink(tempPath.c_str());
+  host::OutputFile out;
+  if (const host::Status opened = out.Open(path, host::Existing::Replace); !opened) {
+    error = opened.Message();
     return false;
   }
   std::vector<png_color> entries;
-  for (const pc98::Rgb8& colour : palette) entries.push_back({colour.red, colour.green, colour.blue});
-  PngContext context{file, "cannot encode PNG", {}};
-  bool ok = Encode(&context, static_cast<png_uint_32>(width), rows.data(),
-                   static_cast<png_uint_32>(rows.size()), entries.data(),
-                   static_cast<int>(entries.size()));
-  std::string reason = ok ? "" : context.message;
-  if (ok && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) {
-    ok = false;
-    reason = std::strerror(errno);
+  for (const pc98::Rgb8& colour : palette)
+    entries.push_back({colour.red, colour.green, colour.blue});
+  PngContext context{out.Stream(), "cannot encode PNG", {}};
+  if (!Encode(&context, static_cast<png_uint_32>(width), rows.data(),
+              static_cast<png_uint_32>(rows.size()), entries.data(),
+              static_cast<int>(entries.size()))) {
+    error = "cannot write " + host::ShownName(path) + ": " + context.message;
+    return false;
   }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
-  if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    ok = false;
-    reason = std::strerror(errno);
-  }
-  if (!ok) {
-    unlink(tempPath.c_str());
-    error = "cannot write " + path + ": " + reason;
-  }
-  return ok;
+  const host::Status committed = out.Commit();
+  error = committed.Message();
+  return committed.Ok();
 }
 
 bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
                      const pc98::Rgb8Palette& palette, std::string& error) {
   std::vector<const std::uint8_t*> rows(kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) rows[static_cast<std::size_t>(y)] = frame.Row(y);
+  for (int y = 0; y < kScreenHeight; ++y)
+    rows[static_cast<std::size_t>(y)] = frame.Row(y);
   return WriteIndexedRowsPng(path, kScreenWidth, rows,
                              std::vector<pc98::Rgb8>(palette.begin(), palette.end()), error);
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host/output_file.h"
 #include "tools/vnt2png/memory_budget.h"
 #include "tools/vnt2png/output_file.h"
 
@@ -233,7 +234,7 @@ int RunBatch(const Options& options, std::FILE* summary, std::FILE* messages) {
   }
   const std::size_t total = plan.conversions.size();
 
-  RemoveTemporaryFilesOnSignal();
+  host::RemoveTemporariesOnSignal();
   // Standard output may be the PNG itself; then nothing else goes there.
   const bool pngToStdout = options.outputFile == kStandardStream;
   const bool progress = !options.quiet && total > 1 && isatty(fileno(messages)) == 1;

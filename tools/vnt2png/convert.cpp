@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/host/output_file.h"
+#include "platform/host/shown_name.h"
 #include "tools/vnt2png/header_text.h"
 #include "tools/vnt2png/output_file.h"
 #include "tools/vnt2png/picture.h"
@@ -96,20 +98,16 @@ std::string Write(const Conversion& conversion, const Options& options, bool rep
     }
     return {};
   }
-  TemporaryPng png;
-  if (!png.Create(output, error)) return error;
-  if (!WritePng(png.File(), *chain.result, HeaderTexts(picture.header), error)) {
-    return "cannot write " + output + ": " + error;
+  host::OutputFile png;
+  const host::Status opened =
+      png.Open(output, replace ? host::Existing::Replace : host::Existing::Keep);
+  if (!opened) return png.TargetExists() ? ExistsRefusal(output) : opened.Message();
+  if (!WritePng(png.Stream(), *chain.result, HeaderTexts(picture.header), error)) {
+    return "cannot write " + host::ShownName(output) + ": " + error;
   }
-  switch (png.Publish(replace, error)) {
-    case PublishResult::Done:
-      return {};
-    case PublishResult::TargetExists:
-      return ExistsRefusal(output);
-    case PublishResult::Failed:
-      break;
-  }
-  return error;
+  const host::Status committed = png.Commit();
+  if (!committed) return png.TargetExists() ? ExistsRefusal(output) : committed.Message();
+  return {};
 }
 
 // Write, with running out of memory as a refusal.

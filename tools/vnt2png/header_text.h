@@ -16,12 +16,9 @@ struct PngText {
   friend bool operator==(const PngText&, const PngText&) = default;
 };
 
-// A header field as text: converted from Shift-JIS, control characters as spaces, trailing
-// spaces (the field's padding) removed.
-std::string FieldText(const char* bytes, std::size_t size);
-
 // Title from text16, Author from the writer, Creation Time from date and time (joined by a
-// space), each only when it is not empty, and Software naming vnt2png.
+// space), each as vanto::TextsOf converts it and only when it is not empty, and Software
+// naming vnt2png.
 std::vector<PngText> HeaderTexts(const vanto::ImageHeader& header);
 
 }  // namespace vnt2png

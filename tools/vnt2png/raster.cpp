@@ -8,21 +8,7 @@
 namespace vnt2png {
 
 void SampleRaster::FillRow(int y, std::uint8_t* out) {
-  const std::size_t start = static_cast<std::size_t>(y) * picture_.width;
-  if (picture_.grey) {
-    const std::uint8_t* grey = picture_.planes[0].data() + start;
-    for (int x = 0; x < picture_.width; ++x)
-      out[x] = ExpandSample(grey[x]);
-    return;
-  }
-  const std::uint8_t* red = picture_.planes[0].data() + start;
-  const std::uint8_t* green = picture_.planes[1].data() + start;
-  const std::uint8_t* blue = picture_.planes[2].data() + start;
-  for (int x = 0; x < picture_.width; ++x, out += 3) {
-    out[0] = ExpandSample(red[x]);
-    out[1] = ExpandSample(green[x]);
-    out[2] = ExpandSample(blue[x]);
-  }
+  vanto::ExpandRow(picture_, y, out, true);
 }
 
 void FrameRaster::FillRow(int y, std::uint8_t* out) {

@@ -33,10 +33,8 @@ class Raster {
   virtual void FillRow(int y, std::uint8_t* out) = 0;
 };
 
-// A 5-bit sample as an 8-bit value: v * 8 + v / 4, so that 0 stays 0 and 31 becomes 255.
-inline std::uint8_t ExpandSample(std::uint8_t v) {
-  return static_cast<std::uint8_t>(v * 8 + v / 4);
-}
+// A 5-bit sample as an 8-bit value: v * 8 + v / 4 (lib/imagefile/picture.h).
+using vanto::ExpandSample;
 
 // The picture's own samples: Grey for a one-plane picture, else Rgb.
 class SampleRaster final : public Raster {

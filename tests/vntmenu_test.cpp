@@ -370,6 +370,62 @@ TEST(VntmenuKeys, MarksAndMovesDecideWhatIsStarted) {
   }
 }
 
+// The escape layer under the menu's keys, over a scripted byte source in which "|" is a
+// pause longer than a sequence may take.
+TEST(VntmenuKeys, EscapeSequencesAreOneKeyEach) {
+  constexpr int Ignored = pc98::DosKey::Ignored, Escape = pc98::DosKey::Escape;
+  struct Case {
+    std::string bytes;
+    std::vector<int> keys;  // until the end of input (EOF, not listed)
+  };
+  const Case cases[] = {
+      {"\x1b[A\x1bOA\x1b[B\x1bOB", {'8', '8', '2', '2'}},  // both cursor-key modes
+      {"\x1b[1;2A\x1b[1;5B", {'8', '2'}},                  // with Shift, with Ctrl
+      {"\x1bOM", {'\r'}},                                  // keypad Enter
+      {"\x1bOx\x1bOr\x1bOp\x1bOy\x1bOj\x1bOn\x1bOX", {'8', '2', '0', '9', '*', '.', '='}},
+      {"\x1b[C\x1b[D\x1b[2~\x1b[20~\x1b[200~", {Ignored, Ignored, Ignored, Ignored, Ignored}},
+      {"\x1bOP\x1bOC\x1b[[A\x1b[?1;2c", {Ignored, Ignored, Ignored, Ignored}},
+      {"\x1b|2", {Escape, '2'}},      // ESC, then nothing for a while
+      {"\x1b", {Escape}},             // ESC at the end of input
+      {"\x1b\x1b[B", {Escape, '2'}},  // the ESC key, then an arrow
+      {"\x1bx\x1b"
+       "2\x1b ",
+       {Ignored, Ignored, Ignored}},  // Alt and a key
+      {"\x1b\r", {Escape, '\r'}},
+      {"\x1b[|B", {Ignored, 'B'}},  // a sequence cut short; what comes later is a key
+      {"\x1b[1\r2", {Ignored, '\r', '2'}},
+      {"\x1bO|B", {Ignored, 'B'}},
+      {"\x1b[" + std::string(40, '1') + "C", {Ignored}},  // read to its end
+      {"28 \r", {'2', '8', ' ', '\r'}},
+  };
+  for (const Case& c : cases) {
+    std::size_t at = 0;
+    pc98::EscapeDecoder decoder([&](int timeoutMs) {
+      while (at < c.bytes.size() && c.bytes[at] == '|') {
+        ++at;
+        if (timeoutMs >= 0) return pc98::kNoByteYet;
+      }
+      return at < c.bytes.size() ? static_cast<unsigned char>(c.bytes[at++]) : EOF;
+    });
+    std::vector<int> keys;
+    for (int key = decoder.NextKey(); key != EOF && keys.size() < 50; key = decoder.NextKey())
+      keys.push_back(key);
+    EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes);
+  }
+}
+
+// From a pipe too: the sequences of Insert and F9 hold a "2" that is no key.
+TEST(VntmenuKeys, ArrowsMoveAndOtherSequencesDoNothing) {
+  Sandbox sandbox;
+  Recorder recorder(sandbox);
+  for (const char* name : {"A.VNT", "B.VNT", "C.VNT", "D.VNT"})
+    sandbox.Write(name, Picture());
+  const ProcessResult run =
+      sandbox.Run("vntmenu", {}, "\x1b[B\x1bOB\x1b[B\x1bOA\x1b[2~\x1b[20~\x1bOM");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(recorder.Files(), Words{"C.VNT"});
+}
+
 TEST(VntmenuKeys, TheEndOfInputEndsTheMenu) {
   Sandbox sandbox;
   Recorder recorder(sandbox);

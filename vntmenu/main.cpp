@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     vntmenu::SetDefaults(menu);
     vntmenu::ParseOptions(menu, machine.arguments);
     vntmenu::ScanCatalogue(menu);
+    vntmenu::RefuseSmallTerminal(menu);
     vntmenu::SetUpMenuScreen(menu);
     vntmenu::RunMenu(menu);
     return 0;

@@ -1,12 +1,17 @@
 // Drawing the menu and reading its keys.
 #include "vntmenu/menu_screen.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/console/console.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_keyboard.h"
+#include "platform/dos/run_time.h"
 #include "vntmenu/launcher.h"
 
 namespace vntmenu {
@@ -14,9 +19,6 @@ namespace {
 
 constexpr std::string_view kInstructionLine =
     "テンキーで選択、スペースでマーク／リセット、リターンでロード";
-
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
 
 int WindowRow(int k) {
   return (k - 1) % kEntriesPerPage + 1;
@@ -69,8 +71,23 @@ void MoveUp(MenuState& menu) {
 
 }  // namespace
 
+void RefuseSmallTerminal(MenuState& menu) {
+  if (!menu.console.IsTerminal() || !menu.keyboard.IsTerminal()) return;
+  struct winsize size {};
+  if (ioctl(fileno(stdout), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return;  // a terminal that does not tell its size is taken as large enough
+  }
+  if (size.ws_col >= kScreenColumns && size.ws_row >= kScreenRows) return;
+  menu.console.WriteLine("vntmenu: the terminal is " + std::to_string(size.ws_col) + " x " +
+                         std::to_string(size.ws_row) + "; the menu needs at least " +
+                         std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows));
+  pc98::ExitProgram(1);
+}
+
 void SetUpMenuScreen(MenuState& menu) {
   pc98::Console& console = menu.console;
+  menu.keyboard.EnterAlternateScreen();
+  menu.keyboard.WatchScreenChanges();
   console.SetWindow(1, 1, kScreenColumns, kScreenRows);
   console.ClearScreen();
   console.GotoXY(1, 1);
@@ -127,6 +144,10 @@ void RunMenuKeys(MenuState& menu) {
       }
       case pc98::Key::Return:
         return;
+      case pc98::DosKey::ScreenChanged:
+        SetUpMenuScreen(menu);
+        DrawPage(menu);
+        break;
       default:
         break;
     }

@@ -27,7 +27,17 @@ inline constexpr int Down = '2';
 inline constexpr int Mark = ' ';
 }  // namespace MenuKey
 
-// Clears the screen, writes the instruction line on row 1 and sets the list window.
+// The text screen the menu needs, in columns and rows.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// On a terminal that the keys come from too: ends the program with one line and code 1 when
+// the terminal is smaller than the menu's screen.
+void RefuseSmallTerminal(MenuState& menu);
+
+// On a terminal, switches to its alternate screen (left again before the viewers start and
+// on every way out) and asks the keyboard to report resizes and continuations. Then clears
+// the screen, writes the instruction line on row 1 and sets the list window.
 void SetUpMenuScreen(MenuState& menu);
 
 // Writes entry k's line on its window row in the current video attribute. On a terminal
@@ -40,6 +50,8 @@ void DrawEntry(MenuState& menu, int k);
 void DrawPage(MenuState& menu);
 
 // The key loop: "8" up, "2" down, space marks or unmarks and moves down, Return ends it.
+// The arrow keys come as "8" and "2" (pc98::EscapeDecoder). After a resize or a
+// continuation the whole screen is drawn again.
 void RunMenuKeys(MenuState& menu);
 
 // The first page, the key loop, then the viewer on every marked entry in catalogue order,

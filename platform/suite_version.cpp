@@ -3,6 +3,7 @@
 #include "platform/suite_version.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace pc98 {
 
@@ -13,6 +14,21 @@ const char* SuiteVersion() {
 void PrintVersion(const char* name) {
   std::printf("%s (VANTO picture suite) %s\n", name, SuiteVersion());
   std::fflush(stdout);
+}
+
+bool PrintedHelpOrVersion(const char* name, int argc, char** argv, const char* usage,
+                          bool longOnly) {
+  if (argc < 2) return false;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    PrintVersion(name);
+    return true;
+  }
+  if (std::strcmp(argv[1], "--help") == 0 || (!longOnly && std::strcmp(argv[1], "-h") == 0)) {
+    std::puts(usage);
+    std::fflush(stdout);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace pc98

@@ -10,4 +10,12 @@ const char* SuiteVersion();
 // Writes "NAME (VANTO picture suite) X.Y.Z" and a line end to standard output.
 void PrintVersion(const char* name);
 
+// For a program whose first argument may ask for help or the version: "--help" (and "-h"
+// unless `longOnly`) writes `usage` and a line end, "--version" the version line, both to
+// standard output; returns true then, and the program ends with exit code 0. The old
+// programs had no such options, so a file of that name is the only thing it shadows, and
+// "./--help" still names it.
+bool PrintedHelpOrVersion(const char* name, int argc, char** argv, const char* usage,
+                          bool longOnly = false);
+
 }  // namespace pc98

@@ -4,14 +4,22 @@
 
 int main(int argc, char** argv) {
   if (pc98::PrintedHelp(
-          argc, argv,
+          "prnout", argc, argv,
           "Usage: prnout [FILE[.VNT]]\n"
           "Prints a VANTO 3 picture as 1280 x 1200 dots on the colour dot printer at the\n"
           "emulated parallel port; its bytes go to VANTO_PRINTER (default printout.prn).\n"
           "Without FILE it asks for the name. \".VNT\" is added to a name without a dot.\n"
-          "Exit codes: 0 printed, 1 no memory, not a picture, size unsupported or other open\n"
-          "error, 2 no such file, 3 no such path, 100 the file ended early or could not be "
-          "read.")) {
+          "A page takes about 251 s: the printer pauses 1 s after its set-up, after every\n"
+          "colour selection and before every line feed. VANTO_PAUSE=off skips the pauses\n"
+          "(printing to a file then takes well under a second).\n"
+          "\n"
+          "Options:\n"
+          "  -h, --help     this text\n"
+          "      --version  the version\n"
+          "\n"
+          "Exit codes:\n"
+          "  0 printed, 1 no memory, not a picture, size unsupported or other open error,\n"
+          "  2 no such file, 3 no such path, 100 the file ended early or could not be read.")) {
     return 0;
   }
   return pc98::RunDosMain("prnout", argc, argv, [](pc98::DosMachine& machine) {

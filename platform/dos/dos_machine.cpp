@@ -5,16 +5,13 @@
 #include <cstring>
 
 #include "platform/dos/run_time.h"
+#include "platform/suite_version.h"
 #include "platform/machine/monitor_launch.h"
 
 namespace pc98 {
 
-bool PrintedHelp(int argc, char** argv, const char* usage) {
-  if (argc < 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "-h") != 0)) {
-    return false;
-  }
-  std::puts(usage);
-  return true;
+bool PrintedHelp(const char* name, int argc, char** argv, const char* usage) {
+  return PrintedHelpOrVersion(name, argc, argv, usage);
 }
 
 int RunDosMain(const char* name, int argc, char** argv,

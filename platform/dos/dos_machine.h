@@ -20,10 +20,11 @@ struct DosMachine {
   std::vector<std::string> arguments;  // the command line without the program name
 };
 
-// Whether the command line asks for help ("--help" or "-h" as the first argument); the
-// usage text has then been written to standard output. The old programs had no such
-// option, so a file of that name is the only thing it shadows.
-bool PrintedHelp(int argc, char** argv, const char* usage);
+// Whether the command line asks for help ("--help" or "-h" as the first argument) or the
+// version ("--version"); the usage text or the version line has then been written to
+// standard output. The old programs had no such options, so a file of that name is the
+// only thing they shadow ("./--version" still names it).
+bool PrintedHelp(const char* name, int argc, char** argv, const char* usage);
 
 // Opens the machine file and DOS memory from the environment, runs `program` on them and
 // returns its exit code. A platform that cannot start (a foreign machine file, a bad

@@ -3,13 +3,19 @@
 
 int main(int argc, char** argv) {
   if (pc98::PrintedHelp(
-          argc, argv,
+          "dithramp", argc, argv,
           "Usage: dithramp\n"
           "Lets you drag a rectangle with the mouse and fills it with a ramp of palette numbers\n"
           "between two numbers, smoothed by a 4 x 4 ordered dither, over the current palette.\n"
           "The mouse is VANTO_MOUSE (none or a script file), else a running pc98 monitor.\n"
-          "Exit codes: 0 drawn, 1 no mouse driver or mouse script ended, 106 an answer that is\n"
-          "not a number.")) {
+          "\n"
+          "Options:\n"
+          "  -h, --help     this text\n"
+          "      --version  the version\n"
+          "\n"
+          "Exit codes:\n"
+          "  0 drawn, 1 no mouse driver or mouse script ended, 106 an answer that is not a\n"
+          "  number.")) {
     return 0;
   }
   return pc98::RunDosMain("dithramp", argc, argv, dithramp::RunDithramp);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dos/dos_exec.h"
+#include "platform/suite_version.h"
 #include "tools/command/program_search.h"
 
 namespace command {
@@ -11,9 +12,16 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pc98-command /C PROGRAM [ARGUMENTS...]\n"
-    "Runs PROGRAM with ARGUMENTS, without a shell, and waits for it. PROGRAM is found beside\n"
-    "pc98-command, then on PATH, without regard to letter case; \".EXE\" may be left off.\n"
-    "Exit code: the program's; 1 and \"Bad command or file name\" when it is not found.";
+    "The suite's command interpreter, started as COMSPEC: runs PROGRAM with ARGUMENTS,\n"
+    "without a shell, and waits for it. PROGRAM is found beside pc98-command, then on PATH,\n"
+    "without regard to letter case; \".EXE\" may be left off.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "\n"
+    "Exit codes:\n"
+    "  the program's; 1 and \"Bad command or file name\" when it is not found.";
 
 bool IsRunSwitch(const std::string& word) {
   return word.size() >= 2 && word[0] == '/' && (word[1] == 'C' || word[1] == 'c');
@@ -24,6 +32,10 @@ bool IsRunSwitch(const std::string& word) {
 int RunCommandInterpreter(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::puts(kUsage);
+    return 0;
+  }
+  if (!arguments.empty() && arguments[0] == "--version") {
+    pc98::PrintVersion("pc98-command");
     return 0;
   }
   if (arguments.empty() || !IsRunSwitch(arguments[0])) {

@@ -360,7 +360,7 @@ TEST(MonitorProgram, CommandLineAndRefusals) {
   const ProcessResult unknown = sandbox.Run("pc98-monitor", {"--bogus"});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_NE(unknown.err.find("--bogus"), std::string::npos) << unknown.err;
-  EXPECT_NE(unknown.err.find("usage"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("Usage"), std::string::npos) << unknown.err;
 
   const std::string foreign(1000, 'x');
   const std::filesystem::path path = sandbox.Write("foreign.bin", foreign);

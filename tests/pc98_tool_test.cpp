@@ -368,16 +368,17 @@ TEST(Pc98Tool, HelpAndUsage) {
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
     const ProcessResult commandHelp = sandbox.Run("pc98", {command, "--help"});
     EXPECT_EQ(commandHelp.exitCode, 0) << command;
-    EXPECT_NE(commandHelp.out.find(std::string("usage: pc98 ") + command), std::string::npos);
+    EXPECT_NE(commandHelp.out.find(std::string("Usage: pc98 ") + command), std::string::npos);
   }
+  // A wrong command line is exit code 2, as for every tool of the suite.
   const ProcessResult none = sandbox.Run("pc98", {});
-  EXPECT_EQ(none.exitCode, 1);
-  EXPECT_NE(none.err.find("usage: pc98"), std::string::npos);
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_NE(none.err.find("Usage: pc98"), std::string::npos);
   const ProcessResult unknown = sandbox.Run("pc98", {"frobnicate"});
-  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_NE(unknown.err.find("unknown command"), std::string::npos);
   const ProcessResult missing = sandbox.Run("pc98", {"shot"});
-  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.exitCode, 2);
   EXPECT_TRUE(IsOneErrorLine(missing.err)) << missing.err;
 }
 

@@ -217,7 +217,8 @@ TEST(PrintoutCommand, RefusalsAreOneLineAndLeaveNoPicture) {
   };
   for (const Case& c : cases) {
     const ProcessResult run = sandbox.Run("pc98", c.args);
-    EXPECT_EQ(run.exitCode, 1) << c.errorPart;
+    // A wrong command line is exit code 2, a stream that cannot be printed 1.
+    EXPECT_EQ(run.exitCode, c.args.size() < 3 ? 2 : 1) << c.errorPart;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(run.err.starts_with("pc98: ")) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
@@ -233,7 +234,7 @@ TEST(PrintoutCommand, RefusalsAreOneLineAndLeaveNoPicture) {
   EXPECT_NE(help.out.find("monitor"), std::string::npos);
   const ProcessResult commandHelp = sandbox.Run("pc98", {"printout", "--help"});
   EXPECT_EQ(commandHelp.exitCode, 0);
-  EXPECT_TRUE(commandHelp.out.starts_with("usage: pc98 printout IN.prn OUT.png"))
+  EXPECT_TRUE(commandHelp.out.starts_with("Usage: pc98 printout IN.prn OUT.png"))
       << commandHelp.out;
 }
 
@@ -280,7 +281,7 @@ TEST_F(MonitorCommand, FallsBackToPathAndFailsWithOneLineWithoutIt) {
 
   const ProcessResult help = sandbox.Run(Tool(), {"monitor", "--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: pc98 monitor")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: pc98 monitor")) << help.out;
 }
 
 }  // namespace

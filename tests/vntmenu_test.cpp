@@ -134,7 +134,7 @@ TEST(VntmenuOptions, HelpRevisionAndErrorsEndTheProgramBeforeTheCatalogue) {
       {{"-"}, 1, kBadOptionLine + "\n"},
       {{"/"}, 1, kBadOptionLine + "\n"},
       {{"-m", "/"}, 1, kBadOptionLine + "\n"},
-      {{"--help"}, 1, kBadOptionLine + "\n"},
+      {{"--helpful"}, 1, kBadOptionLine + "\n"},  // --help itself is the suite's usage
       {{"PIC.VNT"}, 1, "vntmenu -h for help.\n"},
       {{"-m", "PIC.VNT", "-h"}, 1, "vntmenu -h for help.\n"},
       {{""}, 1, "vntmenu -h for help.\n"},

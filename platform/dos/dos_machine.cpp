@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/dos/run_time.h"
-#include "platform/suite_version.h"
 #include "platform/machine/monitor_launch.h"
+#include "platform/suite_version.h"
 
 namespace pc98 {
 

@@ -2,6 +2,7 @@
 #include "tools/pc98/commands.h"
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,22 +16,23 @@
 
 #include "platform/machine/frame.h"
 #include "platform/machine/machine_file.h"
+#include "platform/suite_version.h"
 #include "tools/pc98/dos_dir.h"
 #include "tools/pc98/page_png.h"
 #include "tools/pc98/png_screen.h"
 #include "tools/pc98/printout.h"
+#include "tools/pc98/standard_stream.h"
 
 namespace pc98tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pc98 COMMAND [ARGS]\n"
-    "\n"
+    "Usage: pc98 [--help|--version] COMMAND [ARGS]\n"
     "The machine tool of the emulated PC-9801. It works on the machine file named by\n"
-    "VANTO_MACHINE (default: a per-user file under $XDG_RUNTIME_DIR or the temporary\n"
-    "directory), which is created in the power-on state when missing.\n"
+    "VANTO_MACHINE (default: a per-user file under $XDG_RUNTIME_DIR or a private directory),\n"
+    "which is created in the power-on state when missing.\n"
     "\n"
-    "commands:\n"
+    "Commands:\n"
     "  shot OUT.png   write the display page as a 640x400 indexed PNG\n"
     "  load IN.png    load a 640x400 indexed PNG into page 0 and the palette\n"
     "  reset          put the machine into its power-on state\n"
@@ -38,8 +40,14 @@ constexpr const char* kUsage =
     "  printout IN.prn OUT.png\n"
     "                 render a captured printer byte stream as the printed page\n"
     "  dir [PATTERN]  list a directory as the DOS programs see it: DOS and host names\n"
+    "A file name of - is standard input (IN) or standard output (OUT).\n"
     "\n"
-    "Run 'pc98 COMMAND --help' for the details of a command.\n";
+    "Options:\n"
+    "  -h, --help     this text; 'pc98 COMMAND --help' for the details of a command\n"
+    "      --version  the version\n"
+    "\n"
+    "Exit codes:\n"
+    "  0 done, 1 failed (one line on standard error), 2 wrong usage.\n";
 
 struct Command {
   const char* name;
@@ -51,30 +59,27 @@ struct Command {
 
 const Command kCommands[] = {
     {"shot", "OUT.png", 1,
-     "usage: pc98 shot OUT.png\n"
-     "\n"
+     "Usage: pc98 shot OUT.png\n"
      "Writes the display page as a 640x400 8-bit indexed PNG: each pixel's value is its\n"
      "colour index 0-15, and the 16 palette entries are the analog palette's levels times\n"
-     "17. OUT.png is replaced only once it is completely written. Prints OUT.png.\n",
+     "17. OUT.png is replaced only once it is completely written. Prints OUT.png; OUT.png\n"
+     "of - writes the PNG to standard output instead.\n",
      [](const std::vector<std::string>& operands) { return Shot(operands[0]); }},
     {"load", "IN.png", 1,
-     "usage: pc98 load IN.png\n"
-     "\n"
+     "Usage: pc98 load IN.png\n"
      "Loads a 640x400 indexed-colour PNG (bit depth 1, 2, 4 or 8, at most 16 palette\n"
      "entries) into all four planes of page 0, and its palette into the analog palette\n"
      "(8-bit value v becomes level (v + 8) / 17; entries beyond the PNG's palette keep\n"
      "their levels). Display page and draw page become 0. Any other file is refused and\n"
-     "the machine is left as it was.\n",
-     [](const std::vector<std::string>& operands) { return Load(operands[0]); }},
+     "the machine is left as it was. IN.png of - is read from standard input.\n",
+     [](const std::vector<std::string>& operands) { return Load(InputPath(operands[0])); }},
     {"reset", nullptr, 0,
-     "usage: pc98 reset\n"
-     "\n"
+     "Usage: pc98 reset\n"
      "Puts the machine into its power-on state: graphics off, both pages 0, display and\n"
      "draw page 0, the default palette. A running monitor stays attached.\n",
      [](const std::vector<std::string>&) { return Reset(); }},
     {"printout", "IN.prn OUT.png", 2,
-     "usage: pc98 printout IN.prn OUT.png\n"
-     "\n"
+     "Usage: pc98 printout IN.prn OUT.png\n"
      "Prints IN.prn, a byte stream captured from the printer port (VANTO_PRINTER), on a\n"
      "virtual colour dot printer and writes the page as an 8-bit indexed PNG 1280 dots\n"
      "wide and 1200 rows long (longer when the stream has more than 50 lines), one pixel\n"
@@ -83,13 +88,13 @@ const Command kCommands[] = {
      "5 cyan, 0 black), so inks mix as on paper. The page begins at the line of the first\n"
      "bit image. A stream with anything the printer does not understand is refused,\n"
      "naming the byte offset. OUT.png is replaced only once it is completely written.\n"
-     "Prints OUT.png.\n",
+     "Prints OUT.png. IN.prn of - is read from standard input; OUT.png of - writes the PNG\n"
+     "to standard output instead.\n",
      [](const std::vector<std::string>& operands) { return Printout(operands[0], operands[1]); }},
 };
 
 constexpr const char* kMonitorHelp =
-    "usage: pc98 monitor [--machine PATH]\n"
-    "\n"
+    "Usage: pc98 monitor [--machine PATH]\n"
     "Runs pc98-monitor in place of this process, with the arguments that follow: a desktop\n"
     "window that shows the machine's display page live and serves as its mouse.\n"
     "pc98-monitor is taken from the directory of pc98, else from PATH.\n";
@@ -113,32 +118,45 @@ bool OpenMachine(pc98::MachineFile& machine) {
   return false;
 }
 
-int RunCommand(const Command& command, const std::vector<std::string_view>& args) {
-  std::vector<std::string_view> operands;
-  bool optionsEnded = false;
-  for (const std::string_view arg : args) {
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && IsHelp(arg)) {
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "pc98: %s\n", message.c_str());
+  return 2;
+}
+
+// The option a getopt_long error is about, as it was written ("--bogus", "-x").
+std::string FailedOption(char** argv) {
+  if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
+  const std::string arg = argv[optind - 1];
+  return arg.substr(0, arg.find('='));
+}
+
+// `argv[0]` is the command's name; the command's options may come anywhere among its
+// operands, and "--" ends them.
+int RunCommand(const Command& command, int argc, char** argv) {
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  const std::string see = std::string(" (see pc98 ") + command.name + " --help)";
+  opterr = 0;
+  optind = 0;
+  for (int code; (code = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
+    if (code == 'h') {
       std::fputs(command.help, stdout);
       return 0;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return Error(std::string(command.name) + ": unknown option " + std::string(arg) +
-                   " (see pc98 " + command.name + " --help)");
-    } else {
-      operands.push_back(arg);
     }
+    return UsageError(std::string(command.name) + ": unknown option " + FailedOption(argv) + see);
   }
+  const std::vector<std::string> operands(argv + optind, argv + argc);
   if (command.operandCount == 0 && !operands.empty()) {
-    return Error(std::string(command.name) + " takes no arguments (see pc98 " + command.name +
-                 " --help)");
+    return UsageError(std::string(command.name) + " takes no arguments" + see);
   }
   if (operands.size() != static_cast<std::size_t>(command.operandCount)) {
-    return Error(std::string(command.name) + " needs " +
-                 (command.operandCount == 1 ? "exactly one argument, " : "the arguments ") +
-                 command.operands + " (see pc98 " + command.name + " --help)");
+    return UsageError(std::string(command.name) + " needs " +
+                      (command.operandCount == 1 ? "exactly one argument, " : "the arguments ") +
+                      command.operands + see);
   }
-  return command.run(std::vector<std::string>(operands.begin(), operands.end()));
+  return command.run(operands);
 }
 
 bool IsExecutableFile(const std::filesystem::path& path) {
@@ -214,10 +232,16 @@ int Shot(const std::string& outPath) {
   const pc98::MachineState& state = machine.State();
   const pc98::IndexedFrame frame = pc98::ReadDisplayFrame(state);
   std::string error;
-  if (!WriteIndexedPng(outPath, frame, pc98::PaletteToRgb8(state.palette), error)) {
+  const pc98::Rgb8Palette palette = pc98::PaletteToRgb8(state.palette);
+  if (!WriteFileOrStandardOutput(
+          outPath,
+          [&](const std::string& path, std::string& e) {
+            return WriteIndexedPng(path, frame, palette, e);
+          },
+          error)) {
     return Error(error);
   }
-  std::printf("%s\n", outPath.c_str());
+  if (outPath != kStandardStream) std::printf("%s\n", outPath.c_str());
   return 0;
 }
 
@@ -266,11 +290,16 @@ int Reset() {
 int Printout(const std::string& inPath, const std::string& outPath) {
   std::vector<std::uint8_t> stream;
   std::string error;
-  if (!ReadWholeFile(inPath, stream, error)) return Error(error);
+  if (!ReadWholeFile(InputPath(inPath), stream, error)) return Error(error);
   PrintedPage page;
   if (!RenderPrinterStream(stream, page, error)) return Error(inPath + ": " + error);
-  if (!WritePagePng(outPath, page, error)) return Error(error);
-  std::printf("%s\n", outPath.c_str());
+  if (!WriteFileOrStandardOutput(
+          outPath,
+          [&](const std::string& path, std::string& e) { return WritePagePng(path, page, e); },
+          error)) {
+    return Error(error);
+  }
+  if (outPath != kStandardStream) std::printf("%s\n", outPath.c_str());
   return 0;
 }
 
@@ -296,24 +325,39 @@ int Monitor(const std::vector<std::string_view>& args) {
 }
 
 int RunPc98(int argc, char** argv) {
-  if (argc < 2) {
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  // "+": the options end at the command; what follows is the command's.
+  opterr = 0;
+  optind = 0;
+  for (int code; (code = getopt_long(argc, argv, "+:h", kOptions, nullptr)) != -1;) {
+    if (code == 'h') {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (code == 'V') {
+      pc98::PrintVersion("pc98");
+      return 0;
+    }
+    return UsageError("unknown option " + FailedOption(argv) + " (see pc98 --help)");
+  }
+  if (optind >= argc) {
     std::fputs(kUsage, stderr);
-    return 1;
+    return 2;
   }
-  const std::string_view name = argv[1];
-  if (IsHelp(name)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  const std::vector<std::string_view> args(argv + 2, argv + argc);
+  const std::string_view name = argv[optind];
+  const int commandArgc = argc - optind;
+  char** commandArgv = argv + optind;
+  const std::vector<std::string_view> args(commandArgv + 1, commandArgv + commandArgc);
   if (name == "monitor") return Monitor(args);
   if (name == "dir") return Dir(args);
   for (const Command& command : kCommands) {
-    if (name == command.name) return RunCommand(command, args);
+    if (name == command.name) return RunCommand(command, commandArgc, commandArgv);
   }
-  std::fprintf(stderr, "pc98: unknown command: %s\n\n", argv[1]);
-  std::fputs(kUsage, stderr);
-  return 1;
+  return UsageError("unknown command " + std::string(name) + " (see pc98 --help)");
 }
 
 }  // namespace pc98tool

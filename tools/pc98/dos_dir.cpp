@@ -13,7 +13,7 @@ namespace pc98tool {
 namespace {
 
 constexpr const char* kDirHelp =
-    "usage: pc98 dir [PATTERN]\n"
+    "Usage: pc98 dir [PATTERN]\n"
     "\n"
     "Lists a directory as the DOS programs of the suite see it: each DOS name beside the\n"
     "host name it stands for. Host names whose Shift-JIS (CP932) form is an 8.3 name are\n"

@@ -17,16 +17,20 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_file.h"
+#include "platform/suite_version.h"
 #include "tools/pc98/monitor/monitor_window.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pc98-monitor [--machine PATH]\n"
+    "Usage: pc98-monitor [--machine PATH]\n"
     "Shows the display page of the machine file live in a window (scaled by whole factors)\n"
     "and, while it runs, serves as the machine's mouse.\n"
-    "  --machine PATH  the machine file (default: VANTO_MACHINE, else the per-user file)\n"
-    "  --help          this text\n";
+    "\n"
+    "Options:\n"
+    "      --machine PATH  the machine file (default: VANTO_MACHINE, else the per-user file)\n"
+    "  -h, --help          this text\n"
+    "      --version       the version\n";
 
 // A live monitor advances its beat every quarter second; one that has not moved in this
 // long is gone, whatever process now has its pid.
@@ -122,6 +126,10 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      pc98::PrintVersion("pc98-monitor");
       return 0;
     }
     if (arg == "--machine" && i + 1 < argc) {

@@ -1,0 +1,150 @@
+// The conventions every program's command line keeps: --version from the project version,
+// --help in one usage style, the helpers naming themselves, and the machine tool's
+// getopt_long options and "-" for standard input and output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantotest::ProcessResult;
+using vantotest::Sandbox;
+
+const std::vector<std::string> kPrograms = {
+    "view16", "prnout",       "vntmenu",      "somba",   "dithramp", "fillramp", "voxiw",
+    "pc98",   "pc98-monitor", "pc98-command", "voxim16", "voximv3",  "vnt2png",
+};
+
+bool Built(const std::string& program) {
+  return fs::exists(vantotest::ProgramPath(program));
+}
+
+TEST(CommandLine, EveryProgramPrintsItsVersion) {
+  Sandbox sandbox;
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    if (!Built(program)) continue;  // the desktop programs in a build without Qt
+    const ProcessResult run = sandbox.Run(program, {"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, program + " (VANTO picture suite) " VANTO_PROJECT_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// One usage style: "Usage: NAME" first, an "Options:" heading naming --help and --version.
+TEST(CommandLine, EveryProgramsHelpHasOneStyle) {
+  Sandbox sandbox;
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    if (!Built(program)) continue;
+    const ProcessResult run = sandbox.Run(program, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.starts_with("Usage: " + program + " ") ||
+                run.out.starts_with("Usage: " + program + "\n"))
+        << run.out;
+    EXPECT_NE(run.out.find("\nOptions:\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  // The helpers say what they start.
+  EXPECT_NE(sandbox.Run("voxim16", {"--help"}).out.find("runs view16 FILE"), std::string::npos);
+  EXPECT_NE(sandbox.Run("voximv3", {"--help"}).out.find("Windows viewer voxiw"), std::string::npos);
+  // prnout says how long a page takes and how to skip the pauses.
+  const std::string prnout = sandbox.Run("prnout", {"--help"}).out;
+  EXPECT_NE(prnout.find("about 251 s"), std::string::npos) << prnout;
+  EXPECT_NE(prnout.find("VANTO_PAUSE=off"), std::string::npos) << prnout;
+}
+
+// vntmenu's own -h and -? keep the old help text; --help and --version are the suite's.
+TEST(CommandLine, VntmenuKeepsItsOwnHelpOptions) {
+  Sandbox sandbox;
+  for (const char* option : {"-h", "-?", "/H"}) {
+    const ProcessResult run = sandbox.Run("vntmenu", {option});
+    EXPECT_EQ(run.exitCode, 0) << option;
+    EXPECT_TRUE(run.out.starts_with("VANTO Menu Program For PC-286/386/98\n")) << run.out;
+  }
+  EXPECT_EQ(sandbox.Run("vntmenu", {"--bogus"}).out, "オプションに誤りがあります。\n");
+}
+
+// A picture really named --version or --help is shown through ./--version.
+TEST(CommandLine, APictureNamedLikeAnOptionStaysReachable) {
+  Sandbox sandbox;
+  const std::string photo = vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT"));
+  sandbox.Write("--version", photo);
+  sandbox.SetEnv("VANTO_MONITOR", "off");
+  const ProcessResult run = sandbox.Run("view16", {"./--version"}, "\n");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Produced by"), std::string::npos) << run.out;
+  EXPECT_EQ(sandbox.Run("vnt2png", {"-q", "--", "--version"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(sandbox.Dir() / "--version.png"));
+}
+
+// The machine tool: "-" as the file of shot, load and printout; options anywhere, "--" ends
+// them; a wrong command line is exit code 2.
+TEST(CommandLine, MachineToolReadsAndWritesStandardStreams) {
+  Sandbox sandbox;
+  sandbox.SetEnv("VANTO_MONITOR", "off");
+  const std::string photo = vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT"));
+  sandbox.Write("PHOTO.VNT", photo);
+  ASSERT_EQ(sandbox.Run("view16", {"PHOTO.VNT"}, "\n").exitCode, 0);
+  const ProcessResult shot = sandbox.Run("pc98", {"shot", "file.png"});
+  ASSERT_EQ(shot.exitCode, 0) << shot.err;
+  EXPECT_EQ(shot.out, "file.png\n");
+  const std::string png = vantotest::ReadFile(sandbox.Dir() / "file.png");
+
+  const ProcessResult piped = sandbox.Run("pc98", {"shot", "-"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_TRUE(piped.out == png) << "the PNG alone, the same as the file's";
+
+  ASSERT_EQ(sandbox.Run("pc98", {"reset"}).exitCode, 0);
+  const ProcessResult load = sandbox.Run("pc98", {"load", "-"}, png);
+  EXPECT_EQ(load.exitCode, 0) << load.err;
+  EXPECT_TRUE(sandbox.Run("pc98", {"shot", "-"}).out == png) << "loaded from standard input";
+  const ProcessResult junk = sandbox.Run("pc98", {"load", "-"}, "not a PNG");
+  EXPECT_EQ(junk.exitCode, 1);
+  EXPECT_NE(junk.err.find("not a PNG"), std::string::npos) << junk.err;
+
+  sandbox.SetEnv("VANTO_PRINTER", (sandbox.Dir() / "page.prn").string());
+  ASSERT_EQ(sandbox.Run("prnout", {"PHOTO.VNT"}, "\n").exitCode, 0);
+  const std::string stream = vantotest::ReadFile(sandbox.Dir() / "page.prn");
+  ASSERT_EQ(sandbox.Run("pc98", {"printout", "page.prn", "page.png"}).exitCode, 0);
+  const std::string page = vantotest::ReadFile(sandbox.Dir() / "page.png");
+  const ProcessResult fromStdin = sandbox.Run("pc98", {"printout", "-", "in.png"}, stream);
+  EXPECT_EQ(fromStdin.out, "in.png\n") << fromStdin.err;
+  EXPECT_TRUE(vantotest::ReadFile(sandbox.Dir() / "in.png") == page);
+  EXPECT_TRUE(sandbox.Run("pc98", {"printout", "page.prn", "-"}).out == page);
+  EXPECT_TRUE(sandbox.Run("pc98", {"printout", "-", "-"}, stream).out == page);
+
+  // Options after the operands and "--" before a file that begins with "-".
+  EXPECT_EQ(sandbox.Run("pc98", {"shot", "x.png", "--help"}).out.rfind("Usage: pc98 shot", 0), 0u);
+  EXPECT_EQ(sandbox.Run("pc98", {"shot", "--", "-dash.png"}).out, "-dash.png\n");
+  EXPECT_TRUE(fs::exists(sandbox.Dir() / "-dash.png"));
+
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"frobnicate"},
+      {"--bogus"},
+      {"-x", "shot", "a.png"},
+      {"shot"},
+      {"shot", "a.png", "b.png"},
+      {"shot", "--bogus", "a.png"},
+      {"shot", "-qa.png"},
+      {"reset", "now"},
+      {"printout", "page.prn"},
+  };
+  for (const auto& args : wrong) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0] + " " + (args.size() > 1 ? args[1] : ""));
+    const ProcessResult run = sandbox.Run("pc98", args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_FALSE(fs::exists(sandbox.Dir() / "a.png"));
+  }
+}
+
+}  // namespace

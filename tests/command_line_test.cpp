@@ -147,4 +147,50 @@ TEST(CommandLine, MachineToolReadsAndWritesStandardStreams) {
   }
 }
 
+// VANTO_PAUSE and VANTO_MONITOR take on and off in any letter case and refuse anything
+// else with one line before the program starts; VANTO_MOUSE=none in any case is no mouse.
+TEST(CommandLine, SettingsTakeTheirValuesInAnyLetterCase) {
+  Sandbox sandbox;
+  sandbox.Write("BARS.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/BARS.VNT")));
+  sandbox.SetEnv("VANTO_PRINTER", (sandbox.Dir() / "page.prn").string());
+  sandbox.SetEnv("VANTO_MONITOR", "off");
+  // prnout pauses for minutes unless its pauses are skipped: within the time bound only
+  // when "OFF" and "Off" count as off.
+  for (const char* off : {"off", "OFF", "Off"}) {
+    sandbox.SetEnv("VANTO_PAUSE", off);
+    const ProcessResult run = sandbox.Run("prnout", {"BARS.VNT"}, "\n", 10000);
+    EXPECT_FALSE(run.timedOut) << off;
+    EXPECT_EQ(run.exitCode, 0) << off << run.err;
+  }
+  sandbox.SetEnv("VANTO_PAUSE", "off");
+  for (const char* monitor : {"OFF", "On", ""}) {
+    sandbox.SetEnv("VANTO_MONITOR", monitor);
+    sandbox.UnsetEnv("DISPLAY");
+    sandbox.UnsetEnv("WAYLAND_DISPLAY");
+    EXPECT_EQ(sandbox.Run("view16", {"BARS.VNT"}, "\n").exitCode, 0) << monitor;
+  }
+  sandbox.SetEnv("VANTO_MONITOR", "off");
+
+  struct Bad {
+    const char* name;
+    const char* value;
+  };
+  for (const Bad& bad : {Bad{"VANTO_PAUSE", "of"}, Bad{"VANTO_PAUSE", "1"},
+                         Bad{"VANTO_PAUSE", "off "}, Bad{"VANTO_MONITOR", "no"}}) {
+    SCOPED_TRACE(std::string(bad.name) + "=" + bad.value);
+    sandbox.SetEnv(bad.name, bad.value);
+    const ProcessResult run = sandbox.Run("view16", {"BARS.VNT"}, "\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "") << "refused before the program starts";
+    EXPECT_EQ(run.err, std::string("view16: ") + bad.name + " must be on or off, not \"" +
+                           bad.value + "\"\n");
+    sandbox.SetEnv(bad.name, "off");
+  }
+
+  sandbox.SetEnv("VANTO_MOUSE", "NONE");
+  const ProcessResult mouse = sandbox.Run("dithramp", {});
+  EXPECT_EQ(mouse.exitCode, 1);
+  EXPECT_EQ(mouse.out, "マウスドライバを組み込んでください。\n");
+}
+
 }  // namespace

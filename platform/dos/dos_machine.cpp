@@ -7,6 +7,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/machine/monitor_launch.h"
 #include "platform/suite_version.h"
+#include "platform/switch_setting.h"
 
 namespace pc98 {
 
@@ -24,6 +25,12 @@ int RunDosMain(const char* name, int argc, char** argv,
   if (!DosMemory::FreeFromEnvironment(freeParagraphs, error)) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 1;
+  }
+  for (const char* setting : kSwitchSettings) {
+    if (!CheckSwitchSetting(setting, error)) {
+      std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+      return 1;
+    }
   }
   MachineFile machineFile;
   if (!machineFile.Open(MachineFilePath(), error)) {

@@ -1,18 +1,15 @@
-// Pauses in real time unless VANTO_PAUSE=off.
+// Pauses in real time unless VANTO_PAUSE=off (in any letter case).
 #include "platform/dos/pause.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
+
+#include "platform/switch_setting.h"
 
 namespace pc98 {
 
 void PauseMs(unsigned milliseconds) {
-  static const bool skip = [] {
-    const char* setting = std::getenv("VANTO_PAUSE");
-    return setting != nullptr && std::strcmp(setting, "off") == 0;
-  }();
+  static const bool skip = SwitchedOff("VANTO_PAUSE");
   if (!skip) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

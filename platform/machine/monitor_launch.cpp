@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/switch_setting.h"
+
 extern char** environ;
 
 namespace pc98 {
@@ -92,8 +94,7 @@ bool MonitorRunning(const MachineState& state) {
 
 bool StartMonitorIfWanted(MachineState& state, const std::string& machinePath) {
   if (MonitorRunning(state)) return true;
-  const char* mode = std::getenv("VANTO_MONITOR");
-  if (mode != nullptr && std::strcmp(mode, "off") == 0) return false;
+  if (SwitchedOff("VANTO_MONITOR")) return false;
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return false;
 
   const pid_t pid = SpawnMonitor(machinePath);

@@ -7,6 +7,7 @@
 
 #include "platform/mouse/live_mouse.h"
 #include "platform/mouse/scripted_mouse.h"
+#include "platform/switch_setting.h"
 
 namespace pc98 {
 
@@ -100,7 +101,7 @@ void MouseDriver::Poll() {
 MouseDriver InstallMouseDriver(MachineState& state, const std::string& machinePath,
                                Console& console) {
   const char* setting = std::getenv("VANTO_MOUSE");
-  if (setting != nullptr && std::strcmp(setting, "none") == 0) return MouseDriver(nullptr);
+  if (EqualsIgnoringCase(setting, "none")) return MouseDriver(nullptr);
   if (setting != nullptr && *setting != '\0') {
     return MouseDriver(std::make_unique<ScriptedMouse>(setting, console));
   }

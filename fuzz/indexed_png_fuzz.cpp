@@ -11,8 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const int fd = memfd_create("indexed_png_fuzz", 0);
   if (fd < 0) return 0;
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-  pc98tool::IndexedPng picture;
-  std::string error;
-  pc98tool::ReadIndexedPng("/proc/self/fd/" + std::to_string(fd), picture, error);
+  (void)pc98tool::ReadIndexedPng("/proc/self/fd/" + std::to_string(fd));
   return 0;
 }

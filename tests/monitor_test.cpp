@@ -574,9 +574,9 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
 
   const ProcessResult shot = sandbox.Run("pc98", {"shot", "screen.png"});
   ASSERT_EQ(shot.exitCode, 0) << shot.err;
-  pc98tool::IndexedPng png;
-  ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "screen.png").string(), png, error))
-      << error;
+  const auto read = pc98tool::ReadIndexedPng((sandbox.Dir() / "screen.png").string());
+  ASSERT_TRUE(read) << read.Message();
+  const pc98tool::IndexedPng& png = *read;
   Expected expected;
   expected.frame = png.frame;
   std::copy(png.palette.begin(), png.palette.end(), expected.palette.begin());

@@ -1,5 +1,6 @@
 // The machine tool run as a program on a machine file of its own: shot, load, reset, the
-// refusals and the help. PNG files are made and read back here with libpng directly.
+// refusals and the help. PNG files are made here with libpng directly, and read back with
+// the tests' own reader.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/png_file.h"
 #include "tests/support/process.h"
 
 namespace {
 
+using vantotest::PngFile;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
 
@@ -58,42 +61,6 @@ bool WritePngFile(const char* path, const PngSpec* spec) {
   return std::fclose(file) == 0;
 }
 
-struct PngRead {
-  png_uint_32 width = 0, height = 0;
-  int bitDepth = 0, colourType = 0;
-  std::vector<png_color> palette;
-  std::vector<png_byte> pixels;  // one byte per pixel (8-bit indexed files only)
-};
-
-bool ReadPngFile(const char* path, PngRead* out) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &out->width, &out->height, &out->bitDepth, &out->colourType, nullptr,
-               nullptr, nullptr);
-  png_colorp entries = nullptr;
-  int count = 0;
-  if (png_get_PLTE(png, info, &entries, &count) != 0) out->palette.assign(entries, entries + count);
-  const bool ok = out->bitDepth == 8 && out->colourType == PNG_COLOR_TYPE_PALETTE;
-  if (ok) {
-    out->pixels.resize(static_cast<std::size_t>(out->width) * out->height);
-    for (png_uint_32 y = 0; y < out->height; ++y)
-      png_read_row(png, &out->pixels[y * out->width], nullptr);
-    png_read_end(png, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
-}
-
 // Changes within a plane byte, so that the bit order of the planes shows.
 int Pattern(int x, int y) {
   return (x / 3 + y / 25) % 16;
@@ -122,16 +89,18 @@ std::filesystem::path WritePng(const Sandbox& sandbox, const std::string& name,
   return path;
 }
 
-PngRead Shot(const Sandbox& sandbox) {
+PngFile Shot(const Sandbox& sandbox) {
   const std::filesystem::path out = sandbox.Dir() / "shot.png";
   const ProcessResult run = sandbox.Run("pc98", {"shot", out.string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, out.string() + "\n") << "the written path is printed";
   EXPECT_EQ(run.err, "");
-  PngRead png;
-  EXPECT_TRUE(ReadPngFile(out.c_str(), &png)) << "an 8-bit indexed PNG";
-  EXPECT_EQ(png.width, 640u);
-  EXPECT_EQ(png.height, 400u);
+  const PngFile png = vantotest::ReadPng(out);
+  EXPECT_EQ(png.error, "");
+  EXPECT_EQ(png.bitDepth, 8) << "an 8-bit indexed PNG";
+  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 400);
   return png;
 }
 
@@ -172,7 +141,7 @@ TEST(Pc98Tool, ResetThenShotIsBlankWithTheDefaultPalette) {
   EXPECT_EQ(reset.exitCode, 0) << reset.err;
   EXPECT_EQ(reset.out + reset.err, "");
 
-  const PngRead png = Shot(sandbox);
+  const PngFile png = Shot(sandbox);
   EXPECT_EQ(png.bitDepth, 8);
   EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(AsInts(png.palette), Times17(pc98::DefaultPalette()));
@@ -257,7 +226,7 @@ TEST(Pc98Tool, LoadThenShotRoundTripsIndicesAndRoundsThePalette) {
     }
   }
 
-  const PngRead png = Shot(sandbox);
+  const PngFile png = Shot(sandbox);
   EXPECT_EQ(AsInts(png.palette), Times17(expected));
   EXPECT_EQ(png.pixels, spec.samples);
 
@@ -268,7 +237,7 @@ TEST(Pc98Tool, LoadThenShotRoundTripsIndicesAndRoundsThePalette) {
     ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
     machine.State().displayPage = 1;
   }
-  const PngRead page1 = Shot(sandbox);
+  const PngFile page1 = Shot(sandbox);
   ASSERT_EQ(page1.pixels.size(), 640u * 400u);
   EXPECT_EQ(std::vector<png_byte>(page1.pixels.begin(), page1.pixels.begin() + 8),
             (std::vector<png_byte>{0, 15, 0, 15, 15, 0, 15, 0}));
@@ -284,7 +253,7 @@ TEST(Pc98Tool, LoadsLowBitDepthsAndKeepsTheRestOfThePalette) {
     const std::filesystem::path in = WritePng(sandbox, "low.png", spec);
     const ProcessResult load = sandbox.Run("pc98", {"load", in.string()});
     EXPECT_EQ(load.exitCode, 0) << load.err;
-    const PngRead png = Shot(sandbox);
+    const PngFile png = Shot(sandbox);
     EXPECT_EQ(png.pixels, spec.samples);
     std::array<pc98::PaletteLevels, 16> expected = pc98::DefaultPalette();
     for (int i = 0; i < entries; ++i) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "tests/support/png_file.h"
 #include "tests/support/printer_stream.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
@@ -124,15 +125,19 @@ struct PagePicture {
 };
 
 bool ReadPage(const std::filesystem::path& path, PagePicture& page) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  page.indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-  page.width = static_cast<int>(image.width);
-  page.height = static_cast<int>(image.height);
-  image.format = PNG_FORMAT_RGB;
-  page.rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, page.rgb.data(), 0, nullptr) != 0;
+  const vantotest::PngFile png = vantotest::ReadPng(path);
+  if (!png.error.empty()) return false;
+  page.indexed = png.colourType == PNG_COLOR_TYPE_PALETTE;
+  page.width = png.width;
+  page.height = png.height;
+  page.rgb.clear();
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      const png_color colour = png.Colour(x, y);
+      page.rgb.insert(page.rgb.end(), {colour.red, colour.green, colour.blue});
+    }
+  }
+  return true;
 }
 
 // A 4 x 2 picture of the eight full colours, printed by prnout and rendered by pc98

@@ -84,10 +84,9 @@ TEST(View16, DrawsATwoColourPictureAsWorkedOut) {
 
   const ProcessResult shot = sandbox.Run("pc98", {"shot", "screen.png"});
   ASSERT_EQ(shot.exitCode, 0) << shot.err;
-  pc98tool::IndexedPng png;
-  std::string error;
-  ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "screen.png").string(), png, error))
-      << error;
+  const auto read = pc98tool::ReadIndexedPng((sandbox.Dir() / "screen.png").string());
+  ASSERT_TRUE(read) << read.Message();
+  const pc98tool::IndexedPng& png = *read;
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
       ASSERT_EQ(png.frame.At(x, y), x < 320 ? 1 : 0) << x << "," << y;
@@ -98,6 +97,7 @@ TEST(View16, DrawsATwoColourPictureAsWorkedOut) {
   EXPECT_EQ(png.palette[15], (pc98::Rgb8{0, 0, 0})) << "every register was loaded";
 
   pc98::MachineFile machine;
+  std::string error;
   ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
   const pc98::MachineState& state = machine.State();
   EXPECT_EQ(state.graphicsOn, 1);

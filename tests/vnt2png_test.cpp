@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_file.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
 #include "tools/pc98/png_screen.h"
@@ -35,78 +36,8 @@ int Widened(int v) {
   return v * 8 + v / 4;
 }
 
-// What a test reads back of a PNG, through libpng's own reader.
-struct TextChunk {
-  std::string key, text;
-  bool international;  // iTXt rather than tEXt
-};
-struct PngFile {
-  std::string error;
-  int width = 0, height = 0, colourType = -1, bitDepth = 0;
-  std::vector<std::uint8_t> pixels;  // rows one after the other
-  std::vector<png_color> palette;
-  std::vector<TextChunk> texts;
-
-  int Channels() const { return colourType == PNG_COLOR_TYPE_RGB ? 3 : 1; }
-  std::uint8_t At(int x, int y, int channel = 0) const {
-    return pixels[(static_cast<std::size_t>(y) * width + x) * Channels() + channel];
-  }
-};
-
-void OnReadError(png_structp png, png_const_charp message) {
-  static_cast<PngFile*>(png_get_error_ptr(png))->error = message;
-  png_longjmp(png, 1);
-}
-
-// Nothing with a destructor is made in here after setjmp; `result` belongs to the caller.
-bool ReadPngInto(const char* path, PngFile* result) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    result->error = "cannot open";
-    return false;
-  }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, result, OnReadError, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  result->width = static_cast<int>(png_get_image_width(png, info));
-  result->height = static_cast<int>(png_get_image_height(png, info));
-  result->colourType = png_get_color_type(png, info);
-  result->bitDepth = png_get_bit_depth(png, info);
-  const std::size_t rowBytes = png_get_rowbytes(png, info);
-  png_bytepp rows = png_get_rows(png, info);
-  result->pixels.resize(rowBytes * static_cast<std::size_t>(result->height));
-  for (int y = 0; y < result->height; ++y) {
-    std::copy_n(rows[y], rowBytes,
-                result->pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
-  }
-  png_colorp palette = nullptr;
-  int paletteCount = 0;
-  if (png_get_PLTE(png, info, &palette, &paletteCount) != 0) {
-    result->palette.assign(palette, palette + paletteCount);
-  }
-  png_textp texts = nullptr;
-  const int textCount = png_get_text(png, info, &texts, nullptr);
-  for (int i = 0; i < textCount; ++i) {
-    const bool international = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
-                               texts[i].compression == PNG_ITXT_COMPRESSION_zTXt;
-    result->texts.push_back({texts[i].key, texts[i].text, international});
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
-
-PngFile ReadPng(const fs::path& path) {
-  PngFile png;
-  if (!ReadPngInto(path.c_str(), &png) && png.error.empty()) png.error = "unreadable";
-  return png;
-}
+using vantotest::PngFile;
+using vantotest::ReadPng;
 
 // A three-plane picture whose samples are made by `sample(plane, x, y)`.
 template <typename Sample>
@@ -229,8 +160,8 @@ TEST(Vnt2png, HeaderTextsBecomeTextChunksInUtf8) {
   ASSERT_EQ(sandbox.Run("vnt2png", {"TEXT.VNT", "PLAIN.VNT"}).exitCode, 0);
 
   const auto texts = [](const PngFile& png) {
-    std::map<std::string, TextChunk> byKey;
-    for (const TextChunk& chunk : png.texts)
+    std::map<std::string, vantotest::TextChunk> byKey;
+    for (const vantotest::TextChunk& chunk : png.texts)
       byKey[chunk.key] = chunk;
     return byKey;
   };
@@ -280,12 +211,12 @@ TEST(Vnt2pngAsShown, EqualsPc98ShotAfterView16) {
     const ProcessResult run = sandbox.Run("vnt2png", {"--as-shown", c.name});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    pc98tool::IndexedPng shot, shown;
-    std::string error;
-    ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "shot.png").string(), shot, error))
-        << error;
+    const auto shotRead = pc98tool::ReadIndexedPng((sandbox.Dir() / "shot.png").string());
+    ASSERT_TRUE(shotRead) << shotRead.Message();
     const std::string ours = (sandbox.Dir() / fs::path(c.name).replace_extension(".png")).string();
-    ASSERT_TRUE(pc98tool::ReadIndexedPng(ours, shown, error)) << error;
+    const auto shownRead = pc98tool::ReadIndexedPng(ours);
+    ASSERT_TRUE(shownRead) << shownRead.Message();
+    const pc98tool::IndexedPng &shot = *shotRead, &shown = *shownRead;
     EXPECT_EQ(shown.palette, shot.palette);
     EXPECT_TRUE(std::equal(shown.frame.Data(), shown.frame.Data() + pc98::IndexedFrame::kPixels,
                            shot.frame.Data()))
@@ -387,10 +318,9 @@ TEST(Vnt2pngThumbnail, OfTheShownScreenAveragesItsColours) {
   ASSERT_EQ(sandbox.Run("vnt2png", {"--as-shown", "PHOTO.VNT"}).exitCode, 0);
   ASSERT_EQ(
       sandbox.Run("vnt2png", {"--as-shown", "--size", "320", "-o", "t", "PHOTO.VNT"}).exitCode, 0);
-  pc98tool::IndexedPng shown;
-  std::string error;
-  ASSERT_TRUE(pc98tool::ReadIndexedPng((sandbox.Dir() / "PHOTO.png").string(), shown, error))
-      << error;
+  const auto read = pc98tool::ReadIndexedPng((sandbox.Dir() / "PHOTO.png").string());
+  ASSERT_TRUE(read) << read.Message();
+  const pc98tool::IndexedPng& shown = *read;
   const PngFile thumb = ReadPng(sandbox.Dir() / "t" / "PHOTO.png");
   ASSERT_EQ(thumb.colourType, PNG_COLOR_TYPE_RGB);
   ASSERT_EQ(thumb.width, 320);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/dos/run_time.h"
+#include "platform/host/shown_name.h"
 
 namespace pc98 {
 
@@ -33,12 +34,12 @@ PrinterFile::~PrinterFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool PrinterFile::OpenSink() {
+host::Result<bool> PrinterFile::OpenSink() {
   for (;;) {
     fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     if (errno == ENXIO) return false;  // a FIFO that nobody reads yet: the printer is off line
-    if (errno != EINTR) Fail("cannot open", errno);
+    if (errno != EINTR) return Refusal("cannot open", errno);
   }
   struct stat info {};
   regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
@@ -47,13 +48,21 @@ bool PrinterFile::OpenSink() {
   return true;
 }
 
-void PrinterFile::WritePending(bool wait) {
+host::Status PrinterFile::WritePending(bool wait) {
   std::size_t written = 0;
+  host::Status status;
   while (written < pending_) {
-    if (fd_ < 0 && !OpenSink()) {
-      if (!wait) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kBusyWaitMs));
-      continue;
+    if (fd_ < 0) {
+      const host::Result<bool> opened = OpenSink();
+      if (!opened) {
+        status = opened.AsStatus();
+        break;
+      }
+      if (!*opened) {
+        if (!wait) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyWaitMs));
+        continue;
+      }
     }
     const ssize_t put = write(fd_, buffer_.data() + written, pending_ - written);
     if (put > 0) {
@@ -63,16 +72,18 @@ void PrinterFile::WritePending(bool wait) {
       pollfd writable{fd_, POLLOUT, 0};
       poll(&writable, 1, -1);
     } else if (put < 0 && errno != EINTR) {
-      Fail("cannot write", errno);
+      status = Refusal("cannot write", errno);
+      break;
     }
   }
   std::memmove(buffer_.data(), buffer_.data() + written, pending_ - written);
   pending_ -= written;
+  return status;
 }
 
 bool PrinterFile::Ready() {
   if (failed_ || pending_ < buffer_.size()) return true;
-  WritePending(false);
+  Check(WritePending(false));
   if (pending_ < buffer_.size()) return true;
   if (fd_ >= 0) {
     pollfd writable{fd_, POLLOUT, 0};
@@ -80,7 +91,7 @@ bool PrinterFile::Ready() {
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyWaitMs));
   }
-  WritePending(false);
+  Check(WritePending(false));
   return pending_ < buffer_.size();
 }
 
@@ -88,21 +99,27 @@ void PrinterFile::Take(std::uint8_t byte) {
   if (failed_) return;
   if (!started_) {
     started_ = true;
-    OpenSink();  // the file is created or truncated by the first byte
+    Check(OpenSink().AsStatus());  // the file is created or truncated by the first byte
   }
-  if (pending_ == buffer_.size()) WritePending(true);  // strobed while busy: wait for room
+  if (pending_ == buffer_.size()) Check(WritePending(true));  // strobed while busy: wait
   buffer_[pending_++] = byte;
-  if (!regular_ || pending_ == buffer_.size()) WritePending(false);
+  if (!regular_ || pending_ == buffer_.size()) Check(WritePending(false));
 }
 
 void PrinterFile::Drain() {
-  if (!failed_ && pending_ > 0) WritePending(true);
+  if (!failed_ && pending_ > 0) Check(WritePending(true));
 }
 
-void PrinterFile::Fail(const char* what, int error) {
+host::Refusal PrinterFile::Refusal(const char* what, int error) const {
+  return host::Refuse(std::string(what) + " " + host::ShownName(path_) + ": " +
+                      std::strerror(error));
+}
+
+void PrinterFile::Check(const host::Status& status) {
+  if (status) return;
   failed_ = true;
   pending_ = 0;
-  std::fprintf(stderr, "printer: %s %s: %s\n", what, path_.c_str(), std::strerror(error));
+  std::fprintf(stderr, "printer: %s\n", status.Message().c_str());
   ExitProgram(1);
 }
 

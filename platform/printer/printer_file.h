@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/result.h"
 #include "platform/printer/printer_port.h"
 
 namespace pc98 {
@@ -39,9 +40,11 @@ class PrinterFile final : public PrinterSink {
   static constexpr std::size_t kBufferBytes = 4096;
   static constexpr int kBusyWaitMs = 10;  // how long one status read waits for a busy sink
 
-  bool OpenSink();  // false while a FIFO has no reader
-  void WritePending(bool wait);
-  [[noreturn]] void Fail(const char* what, int error);
+  host::Result<bool> OpenSink();  // false while a FIFO has no reader
+  host::Status WritePending(bool wait);
+  host::Refusal Refusal(const char* what, int error) const;
+  // A sink that refused ends the program with its line.
+  void Check(const host::Status& status);
 
   std::string path_;
   int fd_ = -1;

@@ -29,10 +29,9 @@ void LoadScreen(const Sandbox& sandbox, const ScreenPicture& picture) {
   // The machine tool's own writer: these tests are about the programs that draw, and
   // pc98 load's reading of other PNGs has tests of its own.
   const std::string path = (sandbox.Dir() / "loaded.png").string();
-  std::string error;
-  ASSERT_TRUE(
-      pc98tool::WriteIndexedPng(path, picture.frame, pc98::PaletteToRgb8(picture.palette), error))
-      << error;
+  const host::Status written =
+      pc98tool::WriteIndexedPng(path, picture.frame, pc98::PaletteToRgb8(picture.palette));
+  ASSERT_TRUE(written) << written.Message();
   const ProcessResult load = sandbox.Run("pc98", {"load", path});
   ASSERT_EQ(load.exitCode, 0) << load.err;
 }
@@ -42,9 +41,10 @@ ScreenPicture ShotScreen(const Sandbox& sandbox) {
   const std::string path = (sandbox.Dir() / "shot.png").string();
   const ProcessResult shot = sandbox.Run("pc98", {"shot", path});
   EXPECT_EQ(shot.exitCode, 0) << shot.err;
-  pc98tool::IndexedPng png;
-  std::string error;
-  EXPECT_TRUE(pc98tool::ReadIndexedPng(path, png, error)) << error;
+  const auto read = pc98tool::ReadIndexedPng(path);
+  EXPECT_TRUE(read) << read.Message();
+  if (!read) return picture;
+  const pc98tool::IndexedPng& png = *read;
   picture.frame = png.frame;
   for (std::size_t i = 0; i < png.palette.size() && i < picture.palette.size(); ++i) {
     picture.palette[i] = pc98::Rgb8ToLevels(png.palette[i]);

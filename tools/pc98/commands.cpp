@@ -236,7 +236,9 @@ int Shot(const std::string& outPath) {
   if (!WriteFileOrStandardOutput(
           outPath,
           [&](const std::string& path, std::string& e) {
-            return WriteIndexedPng(path, frame, palette, e);
+            const host::Status written = WriteIndexedPng(path, frame, palette);
+            e = written.Message();
+            return written.Ok();
           },
           error)) {
     return Error(error);
@@ -247,9 +249,9 @@ int Shot(const std::string& outPath) {
 
 int Load(const std::string& inPath) {
   // The whole picture is decoded and checked before the machine is touched.
-  IndexedPng picture;
-  std::string error;
-  if (!ReadIndexedPng(inPath, picture, error)) return Error(error);
+  const host::Result<IndexedPng> read = ReadIndexedPng(inPath);
+  if (!read) return Error(read.Message());
+  const IndexedPng& picture = *read;
 
   pc98::MachineFile machine;
   if (!OpenMachine(machine)) return 1;
@@ -295,7 +297,11 @@ int Printout(const std::string& inPath, const std::string& outPath) {
   if (!RenderPrinterStream(stream, page, error)) return Error(inPath + ": " + error);
   if (!WriteFileOrStandardOutput(
           outPath,
-          [&](const std::string& path, std::string& e) { return WritePagePng(path, page, e); },
+          [&](const std::string& path, std::string& e) {
+            const host::Status written = WritePagePng(path, page);
+            e = written.Message();
+            return written.Ok();
+          },
           error)) {
     return Error(error);
   }

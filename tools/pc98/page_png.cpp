@@ -16,15 +16,16 @@ pc98::Rgb8 CodeColour(int code) {
 
 }  // namespace
 
-bool WritePagePng(const std::string& path, const PrintedPage& page, std::string& error) {
+host::Status WritePagePng(const std::string& path, const PrintedPage& page) {
   std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(page.rows));
   for (int y = 0; y < page.rows; ++y) {
     rows[static_cast<std::size_t>(y)] =
         page.dots.data() + static_cast<std::size_t>(y) * kPageColumns;
   }
   std::vector<pc98::Rgb8> palette;
-  for (int code = 0; code < kDotColours; ++code) palette.push_back(CodeColour(code));
-  return WriteIndexedRowsPng(path, kPageColumns, rows, palette, error);
+  for (int code = 0; code < kDotColours; ++code)
+    palette.push_back(CodeColour(code));
+  return WriteIndexedRowsPng(path, kPageColumns, rows, palette);
 }
 
 }  // namespace pc98tool

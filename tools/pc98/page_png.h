@@ -3,14 +3,14 @@
 
 #include <string>
 
+#include "platform/host/result.h"
 #include "tools/pc98/printout.h"
 
 namespace pc98tool {
 
 // Writes `page` as an 8-bit indexed PNG whose pixel values are the dots' colour codes 0-7
-// and whose eight palette entries are those colours at full strength. The file is written
-// beside `path` under a temporary name and renamed into place. Returns false with a
-// one-line `error`.
-bool WritePagePng(const std::string& path, const PrintedPage& page, std::string& error);
+// and whose eight palette entries are those colours at full strength. A file at `path` is
+// replaced only once the new one is complete.
+host::Status WritePagePng(const std::string& path, const PrintedPage& page);
 
 }  // namespace pc98tool

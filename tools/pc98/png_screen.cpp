@@ -1,9 +1,9 @@
-// Indexed PNG files of the screen, through libpng.
+// Indexed PNG files of the screen: read through libpng, written through the suite's one
+// PNG encoder.
 //
-// libpng reports errors by longjmp back to the setjmp in Decode or Encode. Those two
-// functions therefore hold nothing with a destructor: the buffers they fill, the file and
-// the message all belong to the caller, and the libpng structures are destroyed on both
-// ways out.
+// libpng reports errors by longjmp back to the setjmp in Decode. It therefore holds
+// nothing with a destructor: the buffers it fills, the file and the message all belong to
+// the caller, and the libpng structures are destroyed on both ways out.
 #include "tools/pc98/png_screen.h"
 
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/output_file.h"
+#include "lib/png/png_writer.h"
 #include "platform/host/shown_name.h"
 
 namespace pc98tool {
@@ -61,16 +61,6 @@ void ReadData(png_structp png, png_bytep data, std::size_t length) {
   if (std::fread(data, 1, length, context->file) == length) return;
   if (std::ferror(context->file)) Fail(png, std::strerror(errno));
   Fail(png, "the file is truncated");
-}
-
-void WriteData(png_structp png, png_bytep data, std::size_t length) {
-  const auto* context = static_cast<const PngContext*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, context->file) != length) Fail(png, std::strerror(errno));
-}
-
-void FlushData(png_structp png) {
-  const auto* context = static_cast<const PngContext*>(png_get_io_ptr(png));
-  if (std::fflush(context->file) != 0) Fail(png, std::strerror(errno));
 }
 
 const char* ColourTypeName(int colourType) {
@@ -157,36 +147,6 @@ bool Decode(PngContext* context, DecodeTarget* target) {
   return true;
 }
 
-bool Encode(PngContext* context, png_uint_32 width, png_const_bytep const* rows,
-            png_uint_32 rowCount, const png_color* palette, int paletteEntries) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, context, OnPngError, OnPngWarning);
-  if (png == nullptr) {
-    SetMessage(context, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    SetMessage(context, "out of memory");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, context, WriteData, FlushData);
-  png_set_IHDR(png, info, width, rowCount, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, paletteEntries);
-  png_write_info(png, info);
-  for (png_uint_32 y = 0; y < rowCount; ++y)
-    png_write_row(png, rows[y]);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -194,42 +154,32 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-bool WriteIndexedRowsPng(const std::string& path, int width,
-                         const std::vector<const std::uint8_t*>& rows,
-                         const std::vector<pc98::Rgb8>& palette, std::string& error) {
-  host::OutputFile out;
-  if (const host::Status opened = out.Open(path, host::Existing::Replace); !opened) {
-    error = opened.Message();
-    return false;
-  }
-  std::vector<png_color> entries;
-  for (const pc98::Rgb8& colour : palette)
-    entries.push_back({colour.red, colour.green, colour.blue});
-  PngContext context{out.Stream(), "cannot encode PNG", {}};
-  if (!Encode(&context, static_cast<png_uint_32>(width), rows.data(),
-              static_cast<png_uint_32>(rows.size()), entries.data(),
-              static_cast<int>(entries.size()))) {
-    error = "cannot write " + host::ShownName(path) + ": " + context.message;
-    return false;
-  }
-  const host::Status committed = out.Commit();
-  error = committed.Message();
-  return committed.Ok();
+host::Status WriteIndexedRowsPng(const std::string& path, int width,
+                                 const std::vector<const std::uint8_t*>& rows,
+                                 const std::vector<pc98::Rgb8>& palette) {
+  vanto::PngPicture picture;
+  picture.width = width;
+  picture.height = static_cast<int>(rows.size());
+  picture.colour = vanto::PngColour::Indexed;
+  picture.palette = palette;
+  picture.fillRow = [&](int y, std::uint8_t* row) {
+    std::memcpy(row, rows[static_cast<std::size_t>(y)], static_cast<std::size_t>(width));
+  };
+  return vanto::WritePngFile(path, picture);
 }
 
-bool WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
-                     const pc98::Rgb8Palette& palette, std::string& error) {
+host::Status WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
+                             const pc98::Rgb8Palette& palette) {
   std::vector<const std::uint8_t*> rows(kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y)
     rows[static_cast<std::size_t>(y)] = frame.Row(y);
   return WriteIndexedRowsPng(path, kScreenWidth, rows,
-                             std::vector<pc98::Rgb8>(palette.begin(), palette.end()), error);
+                             std::vector<pc98::Rgb8>(palette.begin(), palette.end()));
 }
 
-bool ReadIndexedPng(const std::string& path, IndexedPng& picture, std::string& error) {
+host::Result<IndexedPng> ReadIndexedPng(const std::string& path) {
   const auto refuse = [&](const std::string& reason) {
-    error = path + ": " + reason;
-    return false;
+    return host::Refuse(host::ShownName(path) + ": " + reason);
   };
   // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
   // an empty file. Reads block as usual from here on.
@@ -253,6 +203,7 @@ bool ReadIndexedPng(const std::string& path, IndexedPng& picture, std::string& e
     return refuse("not a PNG file");
   }
 
+  IndexedPng picture;
   std::vector<png_bytep> rows(kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y)
     rows[y] = picture.frame.Row(y);
@@ -275,7 +226,7 @@ bool ReadIndexedPng(const std::string& path, IndexedPng& picture, std::string& e
       }
     }
   }
-  return true;
+  return picture;
 }
 
 }  // namespace pc98tool

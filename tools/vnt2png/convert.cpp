@@ -90,11 +90,11 @@ std::string Write(const Conversion& conversion, const Options& options, bool rep
   RasterChain chain;
   BuildRaster(picture, options, chain);
 
-  std::string error;
   if (output == kStandardStream) {
-    if (!WritePng(stdout, *chain.result, HeaderTexts(picture.header), error) ||
-        std::fflush(stdout) != 0) {
-      return "cannot write the PNG to standard output" + (error.empty() ? "" : ": " + error);
+    const host::Status written = WritePng(stdout, *chain.result, HeaderTexts(picture.header));
+    if (!written || std::fflush(stdout) != 0) {
+      return "cannot write the PNG to standard output" +
+             (written ? std::string() : ": " + written.Message());
     }
     return {};
   }
@@ -102,8 +102,10 @@ std::string Write(const Conversion& conversion, const Options& options, bool rep
   const host::Status opened =
       png.Open(output, replace ? host::Existing::Replace : host::Existing::Keep);
   if (!opened) return png.TargetExists() ? ExistsRefusal(output) : opened.Message();
-  if (!WritePng(png.Stream(), *chain.result, HeaderTexts(picture.header), error)) {
-    return "cannot write " + host::ShownName(output) + ": " + error;
+  if (const host::Status written =
+          WritePng(png.Stream(), *chain.result, HeaderTexts(picture.header));
+      !written) {
+    return "cannot write " + host::ShownName(output) + ": " + written.Message();
   }
   const host::Status committed = png.Commit();
   if (!committed) return png.TargetExists() ? ExistsRefusal(output) : committed.Message();

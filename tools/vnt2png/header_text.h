@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "lib/imagefile/image_file.h"
+#include "lib/png/png_writer.h"
 
 namespace vnt2png {
 
-struct PngText {
-  std::string key;             // a PNG keyword: "Author", "Creation Time", "Title", "Software"
-  std::string text;            // UTF-8
-  bool international = false;  // true: an iTXt chunk, false: a tEXt chunk
-  friend bool operator==(const PngText&, const PngText&) = default;
-};
+// Keys used: "Author", "Creation Time", "Title", "Software".
+using PngText = vanto::PngText;
 
 // Title from text16, Author from the writer, Creation Time from date and time (joined by a
 // space), each as vanto::TextsOf converts it and only when it is not empty, and Software

@@ -1,19 +1,18 @@
-// A raster and its text chunks as a PNG stream (libpng).
+// A raster and its text chunks as a PNG stream, through the suite's one PNG encoder.
 #pragma once
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
+#include "lib/png/png_writer.h"
+#include "platform/host/result.h"
 #include "tools/vnt2png/header_text.h"
 #include "tools/vnt2png/raster.h"
 
 namespace vnt2png {
 
 // Writes `raster` to `file` as an 8-bit PNG: greyscale, RGB, or indexed with a PLTE of 16
-// entries, followed by `texts`. Returns false with a one-line `error`; the file is then
-// incomplete. `file` stays open.
-bool WritePng(std::FILE* file, Raster& raster, const std::vector<PngText>& texts,
-              std::string& error);
+// entries, followed by `texts`. A refusal leaves the stream incomplete. `file` stays open.
+host::Status WritePng(std::FILE* file, Raster& raster, const std::vector<PngText>& texts);
 
 }  // namespace vnt2png

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/host/output_file.h"
 #include "platform/machine/frame.h"
 #include "platform/machine/machine_file.h"
 #include "platform/suite_version.h"
@@ -331,6 +332,8 @@ int Monitor(const std::vector<std::string_view>& args) {
 }
 
 int RunPc98(int argc, char** argv) {
+  // An output interrupted by SIGINT, SIGTERM or SIGHUP leaves no temporary behind.
+  host::RemoveTemporariesOnSignal();
   static const option kOptions[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},

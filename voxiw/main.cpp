@@ -1,6 +1,31 @@
 // voxiw [PICTURE]: the Windows viewer; with exactly one argument it opens that picture.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/suite_version.h"
 #include "voxiw/viewer_application.h"
+
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// A desktop display to show the window on, or a platform chosen explicitly (QT_QPA_PLATFORM,
+// -platform), such as the offscreen one of tests. Without one Qt would abort.
+bool HasDisplay(int argc, char** argv) {
+  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 &&
@@ -17,6 +42,10 @@ int main(int argc, char** argv) {
           "Environment:\n"
           "  Settings: VOXIW.INI in $WINDIR, else $XDG_CONFIG_HOME, else ~/.config.")) {
     return 0;
+  }
+  if (!HasDisplay(argc, argv)) {
+    std::fputs("voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n", stderr);
+    return 1;
   }
   voxiw::ViewerApplication application(argc, argv);
   return application.Run();

@@ -112,12 +112,19 @@ win::IconTemplate Title() {
       }};
 }
 
+// Keys beside the menu; the menu texts stay as they were.
+win::AcceleratorTable Keys() {
+  return {{{win::FVIRTKEY | win::FCONTROL, 'O', Command::Open},
+           {win::FVIRTKEY | win::FCONTROL, 'Q', Command::Exit}}};
+}
+
 }  // namespace
 
 win::HINSTANCE ViewerModule() {
   static const win::Module module{{{kMenuName, TestMenu()}},
                                   {{kAboutBoxName, AboutBox()}, {kPreferencesName, Preferences()}},
-                                  {{kIconName, Title()}}};
+                                  {{kIconName, Title()}},
+                                  {{kAcceleratorsName, Keys()}}};
   return &module;
 }
 

@@ -1,5 +1,5 @@
 // The viewer's resource script: menu "TESTMENU", dialogs "ABOUTBOX" and 301, icon "TITLE",
-// and the numbers of its commands and controls.
+// the keys "TESTKEYS" (Ctrl+O, Ctrl+Q), and the numbers of its commands and controls.
 #pragma once
 
 #include "platform/windows/resource.h"
@@ -27,6 +27,7 @@ inline constexpr const char* kMenuName = "TESTMENU";
 inline constexpr const char* kAboutBoxName = "ABOUTBOX";
 inline constexpr const char* kPreferencesName = "#301";
 inline constexpr const char* kIconName = "TITLE";
+inline constexpr const char* kAcceleratorsName = "TESTKEYS";
 
 // The module whose resources the viewer loads.
 win::HINSTANCE ViewerModule();

@@ -14,6 +14,8 @@ namespace voxiw {
 ViewerApplication::ViewerApplication(int& argc, char** argv)
     : Application(kViewerTitle, argc, argv) {
   QApplication::setApplicationName(QStringLiteral("voxiw"));
+  // Wayland compositors find the window's entry and icon by its desktop file: voxiw.desktop.
+  QGuiApplication::setDesktopFileName(QStringLiteral("voxiw"));
   // The icon the program is known by; its window has none of its own.
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(LoadIconImage(ViewerModule(), kIconName))));
 }

@@ -1,6 +1,7 @@
 // The main window's set-up, painting, sizing and menu commands.
 #include "voxiw/viewer_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,7 @@ ViewerWindow::ViewerWindow(win::Window* parent, const char* title,
   Attr.w = kStartWidth;
   Attr.h = kStartHeight;
   Attr.menu = win::LoadMenu(Module, kMenuName);
+  Attr.accelerators = win::LoadAccelerators(Module, kAcceleratorsName);
   Attr.style &= ~win::WS_MAXIMIZEBOX;
 
   ThumbnailReady = false;
@@ -134,16 +136,26 @@ void ViewerWindow::MakeThumbnail(int width, int height) {
   ThumbnailReady = true;
 }
 
+// The menu may wrap onto more rows at the picture's width and be taller than the picture
+// itself, so the frame is measured at that width with room to spare: the screen's height.
+// The window never grows beyond the screen; the scroll ranges then reach the rest.
 void ViewerWindow::FitWindow() {
   if (HWindow == nullptr) return;
   const int width = Magnify * PictureWidth;
   const int height = Magnify * PictureHeight;
-  win::MoveWindow(HWindow, Attr.x, Attr.y, width, height, win::FALSE);
+  int maxWidth = width;
+  int maxHeight = height;
+  win::GetMaxWindowSize(HWindow, &maxWidth, &maxHeight);
+  win::RECT outer;
   win::RECT client;
+  win::MoveWindow(HWindow, Attr.x, Attr.y, std::min(width, maxWidth), maxHeight, win::FALSE);
+  win::GetWindowRect(HWindow, &outer);
   win::GetClientRect(HWindow, &client);
   // The menu and frame take the difference, so the client area becomes the picture.
-  win::MoveWindow(HWindow, Attr.x, Attr.y, 2 * width - client.right, 2 * height - client.bottom,
-                  win::TRUE);
+  const int frameWidth = (outer.right - outer.left) - client.right;
+  const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+  win::MoveWindow(HWindow, Attr.x, Attr.y, std::min(width + frameWidth, maxWidth),
+                  std::min(height + frameHeight, maxHeight), win::TRUE);
 }
 
 void ViewerWindow::UpdateScrollRange() {

@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -13,8 +15,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
+
+#include <sys/stat.h>
+
+#include "platform/dos/dos_file.h"
+#include "platform/windows/user.h"
 
 namespace win {
 namespace {
@@ -234,6 +242,105 @@ LONG SendDlgItemMessage(HWND dialog, int id, UINT message, UINT wParam, LONG) {
   }
 }
 
+namespace {
+
+// The file-open dialog as the old one behaved: a typed name is found without regard to
+// letter case (as the loader finds it), with or without the pattern's extension; a typed
+// directory or pattern changes the listing; Open is enabled whenever the name field holds
+// text; what is typed is one name, double quotes and all.
+class FileOpenDialog final : public QFileDialog {
+ public:
+  FileOpenDialog(QWidget* owner, const QString& directory, const QString& pattern)
+      : QFileDialog(owner, QStringLiteral("Open"), directory) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    // Any name may be typed; whether it exists is decided here, without regard to case.
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setNameFilter(pattern);
+    setFilter(filter() & ~QDir::CaseSensitive);
+    const int dot = pattern.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && !pattern.mid(dot + 1).contains(QLatin1Char('*'))) {
+      extension_ = pattern.mid(dot).toStdString();
+    }
+    name_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+      open_ = buttons->button(QDialogButtonBox::Open);
+    }
+    if (open_ != nullptr) open_->installEventFilter(this);
+    if (name_ != nullptr) {
+      QObject::connect(name_, &QLineEdit::textChanged, this, [this] { EnableOpen(); });
+    }
+  }
+
+  const std::string& Chosen() const { return chosen_; }
+
+  void accept() override {
+    if (name_ == nullptr || name_->text().isEmpty()) return;
+    const std::string typed = name_->text().toStdString();
+    const std::string path =
+        typed.front() == '/' ? typed : directory().absolutePath().toStdString() + "/" + typed;
+    const std::size_t slash = path.rfind('/');
+    const std::string last = path.substr(slash + 1);
+    if (last.find_first_of("*?") != std::string::npos) {
+      // A pattern: list what matches it, in its directory when it names one.
+      const std::string folder = Find(path.substr(0, slash + 1));
+      if (!folder.empty() && QFileInfo(QString::fromStdString(folder)).isDir()) {
+        setDirectory(QString::fromStdString(folder));
+      }
+      setNameFilter(QString::fromStdString(last));
+      name_->clear();
+      return;
+    }
+    std::string found = Find(path);
+    if (found.empty() && !extension_.empty() && last.find('.') == std::string::npos) {
+      found = Find(path + extension_);
+    }
+    const QFileInfo info(QString::fromStdString(found));
+    if (!found.empty() && info.isDir()) {
+      setDirectory(info.absoluteFilePath());
+      name_->clear();
+      return;
+    }
+    if (found.empty()) {
+      MessageBox(this, (typed + "\r\nFile not found.").c_str(), "Open", MB_OK);
+      return;
+    }
+    chosen_ = found;
+    QDialog::accept();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == open_ && event->type() == QEvent::EnabledChange) {
+      QTimer::singleShot(0, this, [this] { EnableOpen(); });
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+ private:
+  // The path as written when it exists, else the one its letters name in any case.
+  static std::string Find(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return path;
+    std::string host;
+    if (pc98::ResolveDosPath(path, host) == pc98::DosError::None) return host;
+    return {};
+  }
+
+  void EnableOpen() {
+    if (open_ == nullptr || name_ == nullptr) return;
+    const bool text = !name_->text().isEmpty();
+    if (open_->isEnabled() != text) open_->setEnabled(text);
+  }
+
+  QLineEdit* name_ = nullptr;
+  QPushButton* open_ = nullptr;
+  std::string extension_;  // ".vnt" of "*.vnt", added to a typed name without one
+  std::string chosen_;
+};
+
+}  // namespace
+
 int RunFileOpenDialog(HWND owner, std::string& path) {
   const std::size_t slash = path.rfind('/');
   QString directory =
@@ -242,18 +349,9 @@ int RunFileOpenDialog(HWND owner, std::string& path) {
       QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
   if (directory.isEmpty() || !QFileInfo(directory).isDir()) directory = QDir::currentPath();
 
-  QFileDialog dialog(owner, QStringLiteral("Open"), directory);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(pattern);
-  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-  const int dot = pattern.lastIndexOf(QLatin1Char('.'));
-  if (dot >= 0 && !pattern.mid(dot + 1).contains(QLatin1Char('*'))) {
-    dialog.setDefaultSuffix(pattern.mid(dot + 1));
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
-  path = dialog.selectedFiles().front().toStdString();
+  FileOpenDialog dialog(owner, directory, pattern);
+  if (dialog.exec() != QDialog::Accepted || dialog.Chosen().empty()) return IDCANCEL;
+  path = dialog.Chosen();
   return IDOK;
 }
 

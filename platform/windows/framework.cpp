@@ -4,18 +4,23 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QSocketNotifier>
+#include <QWheelEvent>
 #include <algorithm>
 #include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/windows/resource.h"
 #include "platform/windows/user.h"
 
 namespace win {
@@ -38,6 +43,9 @@ class Window::ClientArea final : public QWidget {
   explicit ClientArea(Window& window) : QWidget(&window), window_(window) {
     setAutoFillBackground(true);  // the window colour behind the picture
     setBackgroundRole(QPalette::Base);
+    setFocusPolicy(Qt::StrongFocus);
+    // A window of its own on the display, as a client area is on Windows.
+    setAttribute(Qt::WA_NativeWindow);
   }
 
  protected:
@@ -53,6 +61,8 @@ class Window::ClientArea final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override {
     window_.dragPointer_ = event->position().toPoint();
   }
+  void keyPressEvent(QKeyEvent* event) override { window_.KeyDown(event); }
+  void wheelEvent(QWheelEvent* event) override { window_.Wheel(event); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
@@ -112,6 +122,55 @@ void Scroller::AutoScroll(QPoint pointer) {
            step(pointer.y(), window_.client_->height(), YPage) / YUnit);
 }
 
+bool Scroller::KeyScroll(UINT virtualKey) {
+  const int line = kKeyStepPixels;
+  switch (virtualKey) {
+    case VK_LEFT:
+      ScrollBy(-std::max(1, line / XUnit), 0);
+      return true;
+    case VK_RIGHT:
+      ScrollBy(std::max(1, line / XUnit), 0);
+      return true;
+    case VK_UP:
+      ScrollBy(0, -std::max(1, line / YUnit));
+      return true;
+    case VK_DOWN:
+      ScrollBy(0, std::max(1, line / YUnit));
+      return true;
+    case VK_PRIOR:
+      ScrollBy(0, -YPage);
+      return true;
+    case VK_NEXT:
+      ScrollBy(0, YPage);
+      return true;
+    case VK_HOME:
+      ScrollTo(0, 0);
+      return true;
+    case VK_END:
+      ScrollTo(XRange, YRange);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Scroller::WheelScroll(int delta, bool horizontal) {
+  // Three turn units make a pixel (WHEEL_DELTA / kWheelNotchPixels).
+  static_assert(WHEEL_DELTA % kWheelNotchPixels == 0);
+  constexpr int kUnitsPerPixel = WHEEL_DELTA / kWheelNotchPixels;
+  int& rest = wheelRest_[horizontal ? 0 : 1];
+  rest += delta;
+  const int pixels = rest / kUnitsPerPixel;
+  rest -= pixels * kUnitsPerPixel;
+  if (pixels == 0) return;
+  // Away from the user is up; to the right is right.
+  if (horizontal) {
+    ScrollBy(pixels / XUnit, 0);
+  } else {
+    ScrollBy(0, -pixels / YUnit);
+  }
+}
+
 Window::Window(Window* parent, const char* title, HINSTANCE module)
     : QWidget(parent), Module(module) {
   Attr.title = title != nullptr ? title : "";
@@ -140,7 +199,8 @@ void Window::Create() {
   if ((Attr.style & WS_MAXIMIZEBOX) != 0) flags |= Qt::WindowMaximizeButtonHint;
   setWindowFlags(flags);
   setWindowTitle(QString::fromStdString(Attr.title));
-  if (!windowClass.hasIcon) setWindowIcon(QIcon());
+  hasIcon_ = windowClass.hasIcon;
+  if (!hasIcon_) setWindowIcon(QIcon());
   if (Attr.menu != nullptr && Attr.menu->bar != nullptr) {
     Attr.menu->bar->setParent(this);
     Attr.menu->attached = true;
@@ -150,6 +210,22 @@ void Window::Create() {
                        [this, command] { SendMessage(WM_COMMAND, command, 0); });
     }
   }
+  if (Attr.accelerators != nullptr) {
+    for (const AcceleratorTemplate& key : Attr.accelerators->keys) {
+      int sequence = static_cast<int>(key.key);  // 'A'..'Z' and '0'..'9' are Qt's keys too
+      if ((key.flags & FCONTROL) != 0) sequence |= Qt::CTRL;
+      if ((key.flags & FSHIFT) != 0) sequence |= Qt::SHIFT;
+      if ((key.flags & FALT) != 0) sequence |= Qt::ALT;
+      auto* shortcut = new QShortcut(QKeySequence(sequence), this);
+      const UINT command = key.command;
+      QObject::connect(shortcut, &QShortcut::activated, [this, command] {
+        // As on Windows, no command comes from a key while its menu item is grayed.
+        const UINT state = GetMenuState(Attr.menu, command, MF_BYCOMMAND);
+        if (state == 0 || state == static_cast<UINT>(-1)) SendMessage(WM_COMMAND, command, 0);
+      });
+    }
+  }
+  setFocusProxy(client_);
   if (Attr.w != CW_USEDEFAULT) resize(Attr.w, Attr.h);
   if (Attr.x != CW_USEDEFAULT) move(Attr.x, Attr.y);
   LayOut(width(), height());
@@ -191,6 +267,16 @@ void Window::DefaultResponse(Message& message) {
     case WM_LBUTTONUP:
       dragTimer_.stop();
       break;
+    case WM_KEYDOWN:
+      if (scroller != nullptr) scroller->KeyScroll(message.wParam);
+      break;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      if (scroller != nullptr) {
+        scroller->WheelScroll(static_cast<std::int16_t>(HiWord(static_cast<LONG>(message.wParam))),
+                              message.message == WM_MOUSEHWHEEL);
+      }
+      break;
     default:
       break;
   }
@@ -213,12 +299,54 @@ void Window::StartDragScroll(QPoint pointer) {
   dragTimer_.start();
 }
 
+void Window::KeyDown(QKeyEvent* event) {
+  static constexpr std::pair<int, UINT> kKeys[] = {
+      {Qt::Key_Left, VK_LEFT}, {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Up, VK_UP},
+      {Qt::Key_Down, VK_DOWN}, {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+      {Qt::Key_Home, VK_HOME}, {Qt::Key_End, VK_END},
+  };
+  for (const auto& [key, virtualKey] : kKeys) {
+    if (event->key() == key) {
+      SendMessage(WM_KEYDOWN, virtualKey, 0);
+      event->accept();
+      return;
+    }
+  }
+  event->ignore();
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+  KeyDown(event);
+}
+
+// Qt's turns are positive away from the user and to the left; Windows' sideways wheel is
+// positive to the right. Shift turns the wheel sideways.
+void Window::Wheel(QWheelEvent* event) {
+  const QPoint turn = event->angleDelta();
+  int vertical = turn.y();
+  int sideways = -turn.x();
+  if ((event->modifiers() & Qt::ShiftModifier) != 0 && sideways == 0) {
+    sideways = -vertical;
+    vertical = 0;
+  }
+  const QPoint at = event->position().toPoint();
+  // A turn travels in 16 bits: a larger one goes as several messages.
+  const auto send = [&](UINT message, int turn) {
+    while (turn != 0) {
+      const int part = std::clamp(turn, -30000, 30000);
+      SendMessage(message, static_cast<UINT>(MakeLong(0, part)), MakeLong(at.x(), at.y()));
+      turn -= part;
+    }
+  };
+  send(WM_MOUSEWHEEL, vertical);
+  send(WM_MOUSEHWHEEL, sideways);
+  event->accept();
+}
+
 void Window::LayOut(int width, int height) {
   int menuHeight = 0;
   if (QMenuBar* bar = MenuBar(); bar != nullptr && bar->parent() == this) {
-    menuHeight = bar->heightForWidth(width);
-    if (menuHeight < 0) menuHeight = bar->sizeHint().height();
-    bar->setGeometry(0, 0, width, menuHeight);
+    menuHeight = LayOutMenuRows(Attr.menu, width);
   }
   client_->setGeometry(0, menuHeight, width, std::max(0, height - menuHeight));
 }
@@ -229,6 +357,12 @@ void Window::PaintClient(QPainter& painter) {
   Paint(dc);
   if (scroller != nullptr && !isMinimized()) scroller->EndView(dc);
   DeleteDC(dc);
+}
+
+void Window::RefreshIcon() {
+  if (!isMinimized()) return;
+  SendMessage(WM_SIZE, SIZE_MINIMIZED, MakeLong(kIconicClientSize, kIconicClientSize));
+  PaintIcon();
 }
 
 // A minimised window shows its client area as its icon.
@@ -268,6 +402,8 @@ void Window::changeEvent(QEvent* event) {
     SendMessage(WM_SIZE, SIZE_MINIMIZED, MakeLong(kIconicClientSize, kIconicClientSize));
     PaintIcon();
   } else if (!isMinimized() && wasMinimized) {
+    // Shown again: the icon is the program's own until the next minimise.
+    if (!hasIcon_) setWindowIcon(QIcon());
     SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
                 MakeLong(client_->width(), client_->height()));
   }
@@ -325,9 +461,28 @@ BOOL GetClientRect(HWND window, RECT* rect) {
   return TRUE;
 }
 
+BOOL GetWindowRect(HWND window, RECT* rect) {
+  if (window == nullptr || rect == nullptr) return FALSE;
+  *rect =
+      RECT{window->x(), window->y(), window->x() + window->width(), window->y() + window->height()};
+  return TRUE;
+}
+
+BOOL GetMaxWindowSize(HWND window, int* width, int* height) {
+  if (window == nullptr || width == nullptr || height == nullptr) return FALSE;
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return FALSE;
+  const QRect available = screen->availableGeometry();
+  const QSize frame = window->frameGeometry().size() - window->size();
+  *width = std::max(1, available.width() - std::max(0, frame.width()));
+  *height = std::max(1, available.height() - std::max(0, frame.height()));
+  return TRUE;
+}
+
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
   if (window == nullptr) return FALSE;
-  const auto* framed = dynamic_cast<Window*>(window);
+  auto* framed = dynamic_cast<Window*>(window);
+  if (framed != nullptr && framed->isMinimized()) framed->RefreshIcon();
   QWidget* client = framed != nullptr ? framed->Client() : window;
   if (rect == nullptr) {
     client->update();

@@ -17,7 +17,9 @@
 #include "platform/windows/win_types.h"
 
 class QApplication;
+class QKeyEvent;
 class QMenuBar;
+class QWheelEvent;
 
 namespace win {
 
@@ -96,6 +98,12 @@ class Scroller {
   // One step of drag-scrolling with the pointer at `pointer` in client coordinates: d
   // pixels beyond an edge scroll by d div 10, at least 1 and at most a page, per axis.
   void AutoScroll(QPoint pointer);
+  // The keys that scroll: arrows by kKeyStepPixels, Page Up and Page Down by a page, Home
+  // to the top-left corner, End to the bottom-right one. False for any other key.
+  bool KeyScroll(UINT virtualKey);
+  // A wheel turned by `delta` (WHEEL_DELTA a notch, positive away from the user or to the
+  // right): kWheelNotchPixels a notch, finer turns added up until they make a pixel.
+  void WheelScroll(int delta, bool horizontal);
 
   int XUnit, YUnit;
   int XRange, YRange;
@@ -107,7 +115,11 @@ class Scroller {
 
  private:
   Window& window_;
+  int wheelRest_[2] = {0, 0};  // turns not scrolled yet, per axis
 };
+
+inline constexpr int kKeyStepPixels = 16;
+inline constexpr int kWheelNotchPixels = 40;
 
 // What a window's class provides: here only whether it has an icon.
 struct WindowClass {
@@ -126,6 +138,7 @@ class Window : public QWidget {
     int w = CW_USEDEFAULT;
     int h = 0;
     HMENU menu = nullptr;
+    HACCEL accelerators = nullptr;  // keys that send commands beside the menu
   };
 
   Window(Window* parent, const char* title, HINSTANCE module);
@@ -139,6 +152,8 @@ class Window : public QWidget {
 
   QWidget* Client() const { return client_; }
   QMenuBar* MenuBar() const;
+  // While minimised: the icon painted afresh from the window's current state.
+  void RefreshIcon();
   // Places the menu bar and the client area for an outer size.
   void LayOut(int width, int height);
 
@@ -170,6 +185,9 @@ class Window : public QWidget {
   void PaintClient(QPainter& painter);
   void PaintIcon();
   void StartDragScroll(QPoint pointer);
+  void KeyDown(QKeyEvent* event);
+  void Wheel(QWheelEvent* event);
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -179,6 +197,7 @@ class Window : public QWidget {
   QTimer dragTimer_;
   QPoint dragPointer_;
   bool created_ = false;
+  bool hasIcon_ = true;  // of the window class: without one the minimised window paints it
 };
 
 // The size of a minimised window's client area: that of the icon it shows.
@@ -191,6 +210,11 @@ BOOL PostMessage(HWND window, UINT message, UINT wParam, LONG lParam);
 BOOL IsIconic(HWND window);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetClientRect(HWND window, RECT* rect);
+// The position and outer size, as MoveWindow takes them (the desktop's frame not counted).
+BOOL GetWindowRect(HWND window, RECT* rect);
+// The largest outer size MoveWindow may give the window: the available area of the screen
+// it is on (without panels and docks) less the desktop's frame around the window.
+BOOL GetMaxWindowSize(HWND window, int* width, int* height);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 HDC GetDC(HWND window);  // a display context; paint contexts come from the framework
 int ReleaseDC(HWND window, HDC dc);

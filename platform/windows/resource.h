@@ -55,10 +55,26 @@ struct IconTemplate {
   std::vector<std::string> rows;
 };
 
+// One key of an accelerator table: a virtual key with its modifiers, and the command it
+// sends as WM_COMMAND, as a menu item would (but never for a grayed item).
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+struct AcceleratorTemplate {
+  BYTE flags;  // FVIRTKEY with FSHIFT, FCONTROL, FALT
+  WORD key;    // a virtual key: 'A'..'Z', '0'..'9'
+  UINT command;
+};
+struct AcceleratorTable {
+  std::vector<AcceleratorTemplate> keys;
+};
+
 struct Module {
   std::map<std::string, MenuTemplate> menus;
   std::map<std::string, DialogTemplate> dialogs;  // numbered ones as "#301"
   std::map<std::string, IconTemplate> icons;
+  std::map<std::string, AcceleratorTable> accelerators;
 };
 
 }  // namespace win

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/windows/resource.h"
@@ -44,6 +45,77 @@ void EndOverride() {
 
 MenuObject::~MenuObject() {
   if (!attached && bar != nullptr) delete bar.data();
+}
+
+namespace {
+
+// The width a row of these pop-ups needs.
+int RowWidth(QMenuBar& probe, const std::vector<QAction*>& row) {
+  for (QAction* action : probe.actions())
+    probe.removeAction(action);
+  probe.addActions(QList<QAction*>(row.begin(), row.end()));
+  return probe.sizeHint().width();
+}
+
+void SetRow(QMenuBar& bar, const std::vector<QAction*>& row) {
+  const QList<QAction*> wanted(row.begin(), row.end());
+  if (bar.actions() == wanted) return;
+  for (QAction* action : bar.actions())
+    bar.removeAction(action);
+  bar.addActions(wanted);
+}
+
+}  // namespace
+
+int LayOutMenuRows(HMENU menu, int width) {
+  if (menu == nullptr || menu->bar == nullptr) return 0;
+  QWidget* window = menu->bar->parentWidget();
+  std::vector<std::vector<QAction*>> rows(1);
+  {
+    QMenuBar probe;
+    probe.setFont(menu->bar->font());
+    if (RowWidth(probe, menu->popups) <= width) {
+      rows.front() = menu->popups;
+    } else {
+      for (QAction* popup : menu->popups) {
+        std::vector<QAction*> longer = rows.back();
+        longer.push_back(popup);
+        if (!rows.back().empty() && RowWidth(probe, longer) > width) {
+          rows.push_back({popup});
+        } else {
+          rows.back() = std::move(longer);
+        }
+      }
+    }
+  }
+  while (menu->moreRows.size() + 1 < rows.size()) {
+    menu->moreRows.emplace_back(new QMenuBar(window));
+  }
+  int top = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    QMenuBar* bar = i == 0 ? menu->bar.data() : menu->moreRows[i - 1].data();
+    if (bar == nullptr) continue;
+    SetRow(*bar, rows[i]);
+    // A row is never narrower than its pop-ups, so none is folded away: the window's edge
+    // cuts off what does not fit, as on Windows.
+    const int height = bar->sizeHint().height();
+    bar->setGeometry(0, top, std::max(width, bar->sizeHint().width()), height);
+    bar->show();
+    top += height;
+  }
+  for (std::size_t i = rows.size(); i <= menu->moreRows.size(); ++i) {
+    if (QMenuBar* bar = menu->moreRows[i - 1].data(); bar != nullptr) {
+      SetRow(*bar, {});
+      bar->hide();
+    }
+  }
+  return top;
+}
+
+HACCEL LoadAccelerators(HINSTANCE instance, const char* name) {
+  if (instance == nullptr || name == nullptr) return nullptr;
+  const auto found = instance->accelerators.find(name);
+  return found == instance->accelerators.end() ? nullptr : &found->second;
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
@@ -118,6 +190,7 @@ HMENU LoadMenu(HINSTANCE instance, const char* name) {
   menu->bar = new QMenuBar;
   for (const MenuItemTemplate& popup : found->second.popups) {
     QMenu* pulldown = menu->bar->addMenu(MnemonicText(popup.text));
+    menu->popups.push_back(pulldown->menuAction());
     for (const MenuItemTemplate& item : popup.items) {
       if ((item.flags & MF_SEPARATOR) != 0) {
         pulldown->addSeparator();

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/windows/win_types.h"
 
@@ -34,19 +35,29 @@ HCURSOR SetCursor(HCURSOR cursor);  // returns the previous one
 class MenuObject {
  public:
   ~MenuObject();
-  QPointer<QMenuBar> bar;
+  QPointer<QMenuBar> bar;  // the first row
+  // Further rows: as on Windows, a menu bar too wide for its window wraps its pop-ups
+  // onto more rows instead of hiding some.
+  std::vector<QPointer<QMenuBar>> moreRows;
+  std::vector<QAction*> popups;
   bool attached = false;
   std::map<UINT, QPointer<QAction>> items;
   std::map<UINT, UINT> states;  // MF_GRAYED or MF_DISABLED of each item, 0 when enabled
 };
 
 HMENU LoadMenu(HINSTANCE instance, const char* name);
+// Lays the menu's rows out across `width` from the top of its window: as many pop-ups on a
+// row as fit, each row at least one; returns the height of all rows.
+int LayOutMenuRows(HMENU menu, int width);
 BOOL DestroyMenu(HMENU menu);  // for a menu that no window holds
 // MF_BYCOMMAND with MF_ENABLED, MF_GRAYED or MF_DISABLED; returns the previous state, or
 // -1 when the menu has no such item.
 int EnableMenuItem(HMENU menu, UINT id, UINT flags);
 // MF_GRAYED when the item is grayed, 0 when it is enabled, -1 when there is none.
 UINT GetMenuState(HMENU menu, UINT id, UINT flags);
+
+// The module's accelerator table of that name; 0 when there is none.
+HACCEL LoadAccelerators(HINSTANCE instance, const char* name);
 
 // The text with the letters A-Z made lower case; every other byte stays.
 std::string AnsiLower(std::string text);

@@ -50,6 +50,7 @@ class MenuObject;
 class GlobalBlock;
 class CursorObject;
 struct Module;
+struct AcceleratorTable;
 
 using HWND = QWidget*;
 using HBITMAP = BitmapObject*;
@@ -58,6 +59,7 @@ using HMENU = MenuObject*;
 using HGLOBAL = GlobalBlock*;
 using HCURSOR = const CursorObject*;
 using HINSTANCE = const Module*;  // whose resources LoadMenu and the dialogs search
+using HACCEL = const AcceleratorTable*;
 using HFILE = int;
 
 inline constexpr HFILE HFILE_ERROR = -1;
@@ -112,12 +114,26 @@ inline constexpr int IDC_WAIT = 32514;
 inline constexpr UINT WM_SIZE = 0x0005;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;   // wParam's high word: the turn, 120 a notch
+inline constexpr UINT WM_MOUSEHWHEEL = 0x020E;  // the same sideways, positive to the right
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT SIZE_RESTORED = 0;
 inline constexpr UINT SIZE_MINIMIZED = 1;
 inline constexpr UINT SIZE_MAXIMIZED = 2;
 inline constexpr int SW_SHOWNORMAL = 1;
+
+// Virtual keys that scroll
+inline constexpr UINT VK_PRIOR = 0x21;  // Page Up
+inline constexpr UINT VK_NEXT = 0x22;   // Page Down
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr int WHEEL_DELTA = 120;
 
 // Button messages and states
 inline constexpr UINT BM_GETCHECK = WM_USER + 0;

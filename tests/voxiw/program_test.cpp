@@ -44,6 +44,29 @@ TEST_F(ProgramTest, HelpPrintsTheUsage) {
   EXPECT_NE(result.out.find("Usage: voxiw [PICTURE]"), std::string::npos);
 }
 
+// Without a desktop display: one line and exit code 1, not Qt's abort. A platform named
+// explicitly counts as a display.
+TEST_F(ProgramTest, WithoutADesktopDisplayOneLineAndExitCodeOne) {
+  vantotest::Sandbox sandbox;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    sandbox.UnsetEnv(name);
+  sandbox.SetEnv("WINDIR", windowsDir_.string());
+  const vantotest::ProcessResult result = sandbox.Run("voxiw", {}, "", 10000);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+
+  // An empty DISPLAY is none either; the help needs no display at all.
+  vantotest::Sandbox empty;
+  empty.UnsetEnv("QT_QPA_PLATFORM");
+  empty.SetEnv("DISPLAY", "");
+  empty.SetEnv("WAYLAND_DISPLAY", "");
+  empty.SetEnv("WINDIR", windowsDir_.string());
+  EXPECT_EQ(empty.Run("voxiw", {"pic.vnt"}, "", 10000).exitCode, 1);
+  EXPECT_EQ(empty.Run("voxiw", {"--help"}, "", 10000).exitCode, 0);
+}
+
 TEST_F(ProgramTest, TerminationClosesTheWindowAndSavesTheDirectory) {
   const std::string picture =
       Write("pics/p.vnt", vantotest::EncodeVnt(vantotest::FilledPicture(20, 10))).string();

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +12,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -236,11 +239,55 @@ TEST_F(WindowTest, AutoResizeFitsTheClientAreaToThePicture) {
   EXPECT_EQ(window.scroller->YRange, 0);
   ExpectClient(4, 50, 30, 0, 0);
 
-  // A picture larger than the screen is fitted all the same: 640 x 400 at X 2.
-  WriteSettings("[VANTO Viewer]\nMagnify=2\n");
+  // A picture larger than the screen: 640 x 400 at X 4. The window stops at the screen's
+  // available area, and the scroll ranges reach the rest of the picture.
+  WriteSettings("[VANTO Viewer]\nMagnify=4\n");
   ASSERT_TRUE(window.LoadFile(Picture("big.vnt", 640, 400)));
   QApplication::processEvents();
-  EXPECT_EQ(window.Client()->size(), QSize(1280, 800));
+  const QRect available = window.screen()->availableGeometry();
+  ASSERT_LT(available.width(), 2560);
+  ASSERT_LT(available.height(), 1600);
+  EXPECT_LE(window.frameGeometry().width(), available.width());
+  EXPECT_LE(window.frameGeometry().height(), available.height());
+  EXPECT_GT(window.Client()->width(), available.width() / 2);
+  EXPECT_EQ(window.scroller->XRange, 2560 - window.Client()->width());
+  EXPECT_EQ(window.scroller->YRange, 1600 - window.Client()->height());
+  window.scroller->ScrollTo(window.scroller->XRange, window.scroller->YRange);
+  ExpectClient(4, 640, 400, window.scroller->XRange, window.scroller->YRange);
+}
+
+// Pictures shorter than the menu, or narrower than it: the menu wraps onto more rows and the
+// client area is still exactly the picture.
+TEST_F(WindowTest, FittingIsExactForPicturesSmallerThanTheMenu) {
+  struct Case {
+    int width, height, magnify;
+  };
+  for (const Case c :
+       {Case{320, 16, 1}, Case{2, 2, 1}, Case{16, 2, 4}, Case{64, 40, 1}, Case{300, 1, 2}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                 std::to_string(c.magnify));
+    WriteSettings("[VANTO Viewer]\nMagnify=" + std::to_string(c.magnify) + "\n");
+    ViewerWindow& window = Start();
+    ASSERT_TRUE(window.LoadFile(Picture("small.vnt", c.width, c.height)));
+    QApplication::processEvents();
+    EXPECT_EQ(window.Client()->size(), QSize(c.magnify * c.width, c.magnify * c.height));
+    // Every pop-up is on a menu row, none folded into an extension button.
+    int shown = 0;
+    for (QMenuBar* bar : window.findChildren<QMenuBar*>()) {
+      if (!bar->isVisible()) continue;
+      for (QAction* popup : bar->actions()) {
+        ++shown;
+        EXPECT_FALSE(bar->actionGeometry(popup).isEmpty()) << popup->text().toStdString();
+        EXPECT_LE(bar->actionGeometry(popup).right(), bar->width());
+      }
+      EXPECT_EQ(bar->findChild<QToolButton*>("qt_menubar_ext_button") == nullptr ||
+                    !bar->findChild<QToolButton*>("qt_menubar_ext_button")->isVisible(),
+                true);
+    }
+    EXPECT_EQ(shown, 3);
+    ExpectClient(c.magnify, c.width, c.height, 0, 0);
+    window_.reset();
+  }
 }
 
 TEST_F(WindowTest, WithoutAutoResizeTheRangesAreWhatDoesNotFit) {
@@ -263,6 +310,104 @@ TEST_F(WindowTest, WithoutAutoResizeTheRangesAreWhatDoesNotFit) {
   EXPECT_EQ(window.scroller->XPos, 0);
   EXPECT_EQ(window.scroller->YPos, 0);
   ExpectClient(2, 320, 200, 0, 0);
+}
+
+// Keys and wheels scroll through the scroller, clamped to its ranges as dragging is.
+TEST_F(WindowTest, KeysAndWheelsScrollThroughTheSamePosition) {
+  WriteSettings("[VANTO Viewer]\nMagnify=4\nAutoResize=No\n");
+  ViewerWindow& window = Start();
+  ASSERT_TRUE(window.LoadFile(Picture("big.vnt", 320, 200)));
+  QApplication::processEvents();
+  win::Scroller& scroller = *window.scroller;
+  const int xRange = scroller.XRange;
+  const int yRange = scroller.YRange;
+  const int page = window.Client()->height();
+  ASSERT_GT(yRange, 2 * page);
+  QWidget* client = window.Client();
+  const auto wheel = [&](QPoint turn, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(QPointF(10, 10), client->mapToGlobal(QPointF(10, 10)), QPoint(), turn,
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(client, &event);
+  };
+  const auto key = [&](Qt::Key k) { QTest::keyClick(client, k); };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int x, y;  // the position after it
+  };
+  const int line = win::kKeyStepPixels;
+  const int notch = win::kWheelNotchPixels;
+  const std::vector<Step> steps = {
+      {"Down", [&] { key(Qt::Key_Down); }, 0, line},
+      {"Right", [&] { key(Qt::Key_Right); }, line, line},
+      {"Left twice, clamped at 0", [&] { key(Qt::Key_Left), key(Qt::Key_Left); }, 0, line},
+      {"Page Down", [&] { key(Qt::Key_PageDown); }, 0, line + page},
+      {"Page Up twice, clamped", [&] { key(Qt::Key_PageUp), key(Qt::Key_PageUp); }, 0, 0},
+      {"wheel towards the user",
+       [&] {
+         wheel({0, -120}, Qt::NoModifier);
+       },
+       0, notch},
+      {"wheel away",
+       [&] {
+         wheel({0, 120}, Qt::NoModifier);
+       },
+       0, 0},
+      {"half notches add up",
+       [&] {
+         wheel({0, -60}, Qt::NoModifier), wheel({0, -60}, Qt::NoModifier);
+       },
+       0, notch},
+      {"Shift+wheel towards the user: right",
+       [&] {
+         wheel({0, -120}, Qt::ShiftModifier);
+       },
+       notch, notch},
+      {"sideways wheel to the left",
+       [&] {
+         wheel({120, 0}, Qt::NoModifier);
+       },
+       0, notch},
+      {"sideways wheel to the right",
+       [&] {
+         wheel({-240, 0}, Qt::NoModifier);
+       },
+       2 * notch, notch},
+      {"End", [&] { key(Qt::Key_End); }, xRange, yRange},
+      {"Down at the end, clamped", [&] { key(Qt::Key_Down); }, xRange, yRange},
+      {"wheel far beyond the end",
+       [&] {
+         wheel({0, -120 * 1000}, Qt::NoModifier);
+       },
+       xRange, yRange},
+      {"Home", [&] { key(Qt::Key_Home); }, 0, 0},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(scroller.XPos, step.x) << step.what;
+    EXPECT_EQ(scroller.YPos, step.y) << step.what;
+  }
+  scroller.ScrollTo(8, 3 * line);
+  ExpectClient(4, 320, 200, 8, 3 * line);
+}
+
+// Ctrl+O opens and Ctrl+Q exits, as keys beside the menu, whose texts show no shortcut.
+TEST_F(WindowTest, ControlOOpensAndControlQExits) {
+  ViewerWindow& window = Start();
+  bool opened = false;
+  WhenModal([&](QWidget* modal) {
+    opened = qobject_cast<QFileDialog*>(modal) != nullptr;
+    static_cast<QDialog*>(modal)->reject();
+  });
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(MenuItem(voxiw::Command::Open)->shortcut().isEmpty());
+  EXPECT_EQ(MenuItem(voxiw::Command::Open)->text(), "&Open...");
+  EXPECT_TRUE(window.isVisible());
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(WindowTest, AutoScrollStepsAreATenthOfTheDistanceBeyondAnEdge) {
@@ -380,6 +525,45 @@ TEST_F(WindowTest, MinimisedTheThumbnailIsTheIconMadeOncePerPicture) {
   ExpectClient(2, 64, 64, 0, 0);
 }
 
+// The icon is the picture on screen while minimised and the program's own otherwise: never
+// the thumbnail of a picture that has gone.
+TEST_F(WindowTest, TheIconIsAlwaysCurrent) {
+  const QIcon own(QPixmap::fromImage(win::LoadIconImage(voxiw::ViewerModule(), voxiw::kIconName)));
+  QApplication::setWindowIcon(own);
+  const auto iconPixel = [](ViewerWindow& window) {
+    return window.windowIcon()
+        .pixmap(64, 64)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .pixel(40, 40);
+  };
+  const QRgb ownPixel =
+      own.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32).pixel(40, 40);
+  WriteSettings("[VANTO Viewer]\nAutoResize=No\n");
+  ViewerWindow& window = Start();
+  EXPECT_EQ(iconPixel(window), ownPixel);
+  ASSERT_TRUE(window.LoadFile(Picture("a.vnt", 64, 64)));
+  window.showMinimized();
+  QApplication::processEvents();
+  EXPECT_EQ(iconPixel(window), PictureColour(40, 40));
+  window.showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(iconPixel(window), ownPixel);
+
+  // A picture loaded while minimised becomes the icon at once.
+  window.showMinimized();
+  QApplication::processEvents();
+  VntPicture second = vantotest::FilledPicture(64, 64);
+  std::fill(second.red.begin(), second.red.end(), 31);
+  ASSERT_TRUE(window.LoadFile(Write("b.vnt", EncodeVnt(second)).string()));
+  QApplication::processEvents();
+  EXPECT_EQ(iconPixel(window), qRgb(248, 0, 0));
+  window.showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(iconPixel(window), ownPixel);
+  QApplication::setWindowIcon(QIcon());
+}
+
 TEST_F(WindowTest, OpenStartsInTheDirectoryAndKeepsTheLetterCase) {
   const std::string directory = (dir_ / "Pics").string() + "/";
   const std::string upper = Picture("Pics/Mixed Case.VNT", 8, 8);
@@ -413,6 +597,63 @@ TEST_F(WindowTest, OpenStartsInTheDirectoryAndKeepsTheLetterCase) {
   EXPECT_EQ(listed, (std::vector<std::string>{"Mixed Case.VNT", "lower.vnt"}));
   EXPECT_EQ(window.FileName, upper);  // as it is on the disk: no lower-casing
   EXPECT_NE(window.PictureBitmap, nullptr);
+}
+
+// Typed names are found as the loader finds them: in any letter case, with or without the
+// extension; Open is enabled whenever the name field holds text; a double quote is part of
+// the one name typed.
+TEST_F(WindowTest, OpenFindsTypedNamesWithoutRegardToCase) {
+  const std::string coord = Picture("pics/COORD.VNT", 8, 8);
+  const std::string quoted = Picture("pics/My \"Best\".VNT", 4, 4);
+  const std::string nested = Picture("pics/Sub/Inner.vnt", 2, 2);
+  WriteSettings("[VANTO Viewer]\nDirectory=" + (dir_ / "pics").string() + "/\n");
+  struct Case {
+    std::string typed;
+    std::string loads;  // empty: "File not found", nothing loaded
+  };
+  const std::vector<Case> cases = {
+      {"COORD", coord},        {"coord.vnt", coord}, {"Coord.Vnt", coord},
+      {"coord", coord},        {"COORD.VNT", coord}, {(dir_ / "PICS" / "coord").string(), coord},
+      {"my \"best\"", quoted}, {"\"coord\"", ""},    {"sub/inner", nested},
+      {"nosuch", ""},          {"coord.vn", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes_.clear();
+    ViewerWindow& window = Start();
+    bool enabled = false;
+    bool enabledEmpty = true;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+      ASSERT_NE(name, nullptr);
+      ASSERT_NE(buttons, nullptr);
+      QPushButton* open = buttons->button(QDialogButtonBox::Open);
+      ASSERT_NE(open, nullptr);
+      QApplication::processEvents();
+      enabledEmpty = open->isEnabled();
+      name->setText(QString::fromStdString(c.typed));
+      QTest::qWait(50);  // the dialog's own checks of the name run first
+      enabled = open->isEnabled();
+      QTest::mouseClick(open, Qt::LeftButton);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    MenuItem(voxiw::Command::Open)->trigger();
+    EXPECT_FALSE(enabledEmpty);
+    EXPECT_TRUE(enabled);
+    if (c.loads.empty()) {
+      EXPECT_EQ(window.PictureBitmap, nullptr);
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_NE(boxes_[0].text.find("File not found"), std::string::npos);
+    } else {
+      EXPECT_EQ(window.FileName, c.loads);
+      EXPECT_NE(window.PictureBitmap, nullptr);
+      EXPECT_TRUE(boxes_.empty());
+    }
+    window_.reset();
+  }
 }
 
 TEST_F(WindowTest, OpenFallsBackToTheCurrentDirectoryAndCancelChangesNothing) {

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -583,9 +586,78 @@ class VntmenuTerminal : public testing::Test {
     return false;
   }
 
+  // Waits (at most 10 s) until the pane's rows satisfy `ready`.
+  template <typename Ready>
+  bool WaitForScreen(Ready ready) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ready(Screen())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static bool HasRow(const std::vector<std::string>& rows, const std::string& text) {
+    return std::find(rows.begin(), rows.end(), text) != rows.end();
+  }
+  static bool HasText(const std::vector<std::string>& rows, const std::string& text) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
+  }
+
+  // A fresh tmux server on a socket of its own for the next part of a test.
+  void NextServer() {
+    Tmux({"kill-server"});
+    socket_ = (sandbox.Dir() / ("tmux" + std::to_string(++servers_) + ".sock")).string();
+  }
+
+  // An interactive shell in a `columns` x `rows` pane, with the prompt "$ " and the menu's
+  // environment; `./menu` runs the menu and leaves its process id in menu.pid.
+  void StartShell(const std::string& comspec, int columns = 80, int rows = 25) {
+    const std::filesystem::path menu =
+        sandbox.Write("menu", "#!/bin/sh\necho $$ > menu.pid\nexec '" +
+                                  vantotest::ProgramPath("vntmenu").string() + "' \"$@\"\n");
+    chmod(menu.c_str(), 0755);
+    const ProcessResult started =
+        Tmux({"new-session", "-d",
+              "-s",          "menu",
+              "-x",          std::to_string(columns),
+              "-y",          std::to_string(rows),
+              "-c",          sandbox.Dir().string(),
+              "-e",          "VANTO_MACHINE=" + sandbox.MachinePath().string(),
+              "-e",          "VANTO_MONITOR=off",
+              "-e",          "VANTO_PAUSE=off",
+              "-e",          "COMSPEC=" + comspec,
+              "-e",          "PS1=$ ",
+              "/bin/bash",   "--norc",
+              "--noprofile", "-i"});
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    ASSERT_TRUE(WaitForRow(1, "$"));  // the prompt, its trailing space not captured
+  }
+  // Types `line` and Enter into the pane.
+  void Type(const std::string& line) const {
+    Tmux({"send-keys", "-t", "menu", "-l", line});
+    Tmux({"send-keys", "-t", "menu", "Enter"});
+  }
+  // Waits (at most 10 s) until process `pid` has ended and been reaped.
+  static bool WaitForExit(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // The menu's process id, once it has started.
+  pid_t MenuPid() const {
+    const std::filesystem::path file = sandbox.Dir() / "menu.pid";
+    if (!WaitForFile(file)) return -1;
+    return static_cast<pid_t>(std::stol(vantotest::ReadFile(file)));
+  }
+
   static constexpr const char* kTmux = "/usr/bin/tmux";
   Sandbox sandbox;
   std::string socket_;
+  int servers_ = 0;
 };
 
 TEST_F(VntmenuTerminal, RowsColumnsHighlightAndTheTerminalBackBeforeTheStart) {
@@ -704,6 +776,169 @@ TEST_F(VntmenuTerminal, CtrlCInAViewerEndsTheRemainingStarts) {
   ASSERT_TRUE(WaitForFile(after));
   EXPECT_EQ(vantotest::ReadFile(after), "status 130\n");
   EXPECT_EQ(vantotest::ReadFile(log), "A.VNT\n") << "B.VNT was not started";
+}
+
+// Every way out of the menu leaves the alternate screen: the shell's screen is back as it
+// was, the prompt on a line of its own below it, and the terminal mode as before.
+TEST_F(VntmenuTerminal, EveryWayOutBringsTheShellsScreenBack) {
+  enum class Way { Viewers, CtrlC, Terminate, HangUp };
+  struct Case {
+    Way way;
+    const char* name;
+  };
+  const Case cases[] = {{Way::Viewers, "viewers done"},
+                        {Way::CtrlC, "Ctrl-C"},
+                        {Way::Terminate, "SIGTERM"},
+                        {Way::HangUp, "SIGHUP"}};
+  sandbox.Write("PIC.VNT", Picture());
+  const std::filesystem::path viewer =
+      sandbox.Write("viewer.sh", "#!/bin/sh\necho \"viewer on $3\"\n");
+  chmod(viewer.c_str(), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NextServer();
+    std::filesystem::remove(sandbox.Dir() / "menu.pid");
+    ASSERT_NO_FATAL_FAILURE(StartShell(viewer.string()));
+    Type("stty -a > before.txt; echo shell before");
+    ASSERT_TRUE(WaitForScreen([](const auto& rows) { return HasRow(rows, "shell before"); }));
+    Type("./menu");
+    ASSERT_TRUE(WaitForRow(3, Row("PIC.VNT")));
+    const pid_t pid = MenuPid();
+    ASSERT_GT(pid, 0);
+    switch (c.way) {
+      case Way::Viewers:
+        Tmux({"send-keys", "-t", "menu", "Enter"});
+        break;
+      case Way::CtrlC:
+        Tmux({"send-keys", "-t", "menu", "C-c"});
+        break;
+      case Way::Terminate:
+        kill(pid, SIGTERM);
+        break;
+      case Way::HangUp:
+        kill(pid, SIGHUP);
+        break;
+    }
+    // Typed once the menu is gone, so that the menu reads none of it as keys.
+    ASSERT_TRUE(WaitForExit(pid));
+    Type("stty -a > after.txt; echo shell after");
+    ASSERT_TRUE(WaitForScreen([](const auto& rows) { return HasRow(rows, "shell after"); }));
+    const std::vector<std::string> rows = Screen();
+    EXPECT_EQ(rows[0], "$ stty -a > before.txt; echo shell before");
+    EXPECT_EQ(rows[1], "shell before");
+    EXPECT_EQ(rows[2], "$ ./menu");
+    EXPECT_FALSE(HasText(rows, kInstructionLine)) << "the menu's screen is gone";
+    EXPECT_FALSE(HasText(rows, "TESTER"));
+    EXPECT_TRUE(HasRow(rows, "$ stty -a > after.txt; echo shell after"))
+        << "the prompt on a line of its own";
+    if (c.way == Way::Viewers) {
+      EXPECT_EQ(rows[3], "viewer on PIC.VNT") << "the viewer wrote on the shell's screen";
+    }
+    EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "after.txt"),
+              vantotest::ReadFile(sandbox.Dir() / "before.txt"));
+    // No reverse video is left on: the shell's text is written in normal video.
+    for (const std::string& row : Screen(true))
+      EXPECT_EQ(row.find("\x1b[7m"), std::string::npos) << row;
+  }
+}
+
+// The arrow keys move as 8 and 2 in both cursor-key modes (ESC [ B and ESC O B); keypad
+// Enter is Return; Insert (ESC [ 2 ~) moves nothing. Names a Japanese DOS held are listed
+// at their columns and started as themselves.
+TEST_F(VntmenuTerminal, ArrowKeysInBothCursorKeyModesAndShiftJisNames) {
+  for (const char* name : {"写真.VNT", "ｱｲｳ.vnt", "café.Vnt", "PIC.VNT"})
+    sandbox.Write(name, Picture());
+  Recorder recorder(sandbox);
+  struct Case {
+    const char* mode;  // written to the terminal before the menu starts
+    const char* name;
+  };
+  const Case cases[] = {{"\\033[?1l", "normal cursor keys"},
+                        {"\\033[?1h\\033=", "application cursor keys and keypad"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    NextServer();
+    ASSERT_NO_FATAL_FAILURE(StartShell((sandbox.Dir() / "record.sh").string()));
+    Type(std::string("printf '") + c.mode + "'; clear; ./menu");
+    ASSERT_TRUE(WaitForRow(6, " ｱｲｳ.VNT       TESTER    90/01/02 12:00:00   (2,2)"));
+    std::vector<std::string> rows = Screen();
+    EXPECT_EQ(rows[2], Row("CAF_~1.VNT"));
+    EXPECT_EQ(rows[3], Row("PIC.VNT"));
+    EXPECT_EQ(rows[4], " 写真.VNT      TESTER    90/01/02 12:00:00   (2,2)");
+    // Down, down, down, up: entry 3; Insert moves nothing, so Space marks entry 3.
+    Tmux({"send-keys", "-t", "menu", "Down", "Down", "Down", "Up", "IC", "Space"});
+    ASSERT_TRUE(WaitForRow(5, "*写真.VNT"));
+    EXPECT_EQ(Screen()[5], " ｱｲｳ.VNT       TESTER    90/01/02 12:00:00   (2,2)") << "not marked";
+    // Keypad Enter as the application keypad sends it.
+    Tmux({"send-keys", "-t", "menu", "-H", "1b", "4f", "4d"});
+    const auto deadlineStart = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (recorder.Files().size() <= i && std::chrono::steady_clock::now() < deadlineStart)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(recorder.Files().size(), i + 1) << "started by keypad Enter";
+  }
+  EXPECT_EQ(recorder.Files(), (Words{"写真.VNT", "写真.VNT"}));
+}
+
+// A terminal smaller than the menu's 80 x 25 is refused in one line; piped keys are not
+// the terminal's and are not checked.
+TEST_F(VntmenuTerminal, ASmallTerminalIsRefusedInOneLine) {
+  sandbox.Write("PIC.VNT", Picture());
+  Recorder recorder(sandbox);
+  ASSERT_NO_FATAL_FAILURE(StartShell((sandbox.Dir() / "record.sh").string(), 70, 20));
+  Type("./menu; echo \"status $?\"");
+  ASSERT_TRUE(WaitForScreen([](const auto& rows) { return HasText(rows, "status 1"); }));
+  std::vector<std::string> rows = Screen();
+  EXPECT_EQ(rows[1], "vntmenu: the terminal is 70 x 20; the menu needs at least 80 x 25");
+  EXPECT_EQ(rows[2], "status 1");
+  Type("clear; printf '\\n' | ./menu; echo \"piped $?\"");
+  ASSERT_TRUE(WaitForScreen([](const auto& rows) { return HasRow(rows, "piped 0"); }));
+  EXPECT_EQ(recorder.Files(), Words{"PIC.VNT"});
+}
+
+// After Ctrl-Z the shell's screen shows; after fg, and after a resize, the menu's page is
+// drawn again, the current entry highlighted.
+TEST_F(VntmenuTerminal, ThePageIsDrawnAgainAfterAStopAndAResize) {
+  for (const char* name : {"A.VNT", "B.VNT", "C.VNT"})
+    sandbox.Write(name, Picture());
+  Recorder recorder(sandbox);
+  ASSERT_NO_FATAL_FAILURE(StartShell((sandbox.Dir() / "record.sh").string()));
+  Type("./menu");
+  ASSERT_TRUE(WaitForRow(5, Row("C.VNT")));
+  Tmux({"send-keys", "-t", "menu", "2"});
+  const auto pageShown = [](const std::vector<std::string>& rows) {
+    return rows.size() >= 5 && rows[0] == kInstructionLine && rows[2] == Row("A.VNT") &&
+           rows[3] == Row("B.VNT") && rows[4] == Row("C.VNT");
+  };
+  const auto secondHighlighted = [this] {
+    const std::vector<std::string> coloured = Screen(true);
+    return coloured.size() > 3 && coloured[3].rfind("\x1b[7m B.VNT", 0) == 0;
+  };
+  ASSERT_TRUE(WaitForScreen([&](const auto&) { return secondHighlighted(); }));
+
+  Tmux({"send-keys", "-t", "menu", "C-z"});
+  ASSERT_TRUE(WaitForScreen([](const auto& rows) { return HasText(rows, "Stopped"); }));
+  EXPECT_FALSE(HasText(Screen(), kInstructionLine)) << "the shell's screen while stopped";
+  Type("fg");
+  ASSERT_TRUE(WaitForScreen(pageShown)) << "drawn again after fg";
+  EXPECT_TRUE(secondHighlighted());
+
+  // Text written over the page by someone else is gone once the resize has drawn it again.
+  const std::string tty =
+      Lines(Tmux({"display-message", "-p", "-t", "menu", "#{pane_tty}"}).out)[0];
+  {
+    std::FILE* out = std::fopen(tty.c_str(), "w");
+    ASSERT_NE(out, nullptr) << tty;
+    std::fputs("\x1b[2J\x1b[1;1Hscribbled over", out);
+    std::fclose(out);
+  }
+  ASSERT_TRUE(WaitForRow(1, "scribbled over"));
+  Tmux({"resize-window", "-t", "menu", "-x", "90", "-y", "30"});
+  ASSERT_TRUE(WaitForScreen(pageShown)) << "drawn again after the resize";
+  EXPECT_TRUE(secondHighlighted());
+  Tmux({"send-keys", "-t", "menu", "Enter"});
+  ASSERT_TRUE(WaitForFile(sandbox.Dir() / "starts.log"));
+  EXPECT_EQ(recorder.Files(), Words{"B.VNT"});
 }
 
 }  // namespace

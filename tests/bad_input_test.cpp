@@ -367,7 +367,7 @@ std::vector<Row> Rows() {
               File("in.prn", garbage), "", 1, Stream::Err, "pc98: in.prn: offset 0: "),
       Row::Of("pc98_printout_cut_inside_a_bit_image", "pc98", {"printout", "in.prn", "out.png"},
               File("in.prn", OneBand().substr(0, 40)), "", 1, Stream::Err,
-              "pc98: in.prn: offset 17: "),
+              "pc98: in.prn: the stream ends at offset 40 inside a bit image"),
       Row::Of("pc98_printout_shell_characters_in_the_names", "pc98",
               {"printout", kShellName + ".prn", kPwned + ".png"},
               File(kShellName + ".prn", OneBand()), "", 0, Stream::Out, kPwned + ".png", NoPwned),

@@ -29,9 +29,12 @@ std::string Bytes(std::initializer_list<int> values) {
   return bytes;
 }
 
+// Prints `stream`; false with `error` when it is refused or cut off.
 bool Render(const std::string& stream, PrintedPage& page, std::string& error) {
-  return pc98tool::RenderPrinterStream(
-      std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()), page, error);
+  const auto printed = pc98tool::RenderPrinterStream(
+      std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()), page);
+  error = !printed ? printed.Message() : printed->ending;
+  return printed && printed->complete;
 }
 
 // Magenta over cyan at the top left gives blue; column bytes run top row first from bit 0;
@@ -91,12 +94,8 @@ TEST(PrintoutStream, StreamsItDoesNotUnderstandNameTheOffset) {
   const std::vector<Case> cases = {
       {"text", "A", "offset 0: byte 41h (\"A\") is not a printer command"},
       {"unknown escape", setUp + "\033X", "offset 14: ESC 58h (\"X\")"},
-      {"lone escape at the end", setUp + "\033", "offset 14: the stream ends inside ESC"},
       {"unknown SUB", "\032Q", "offset 0: SUB 51h (\"Q\")"},
-      {"short count", setUp + "\033J12", "offset 14: ESC \"J\" needs four digits"},
       {"count not digits", setUp + "\033J12x4", "offset 14: ESC \"J\" needs four digits"},
-      {"cut-off image", setUp + "\033J0002" + Bytes({1, 2, 3, 4}),
-       "offset 14: the stream ends inside a bit image of 2 columns"},
       {"past the right edge", setUp + "\033J1281" + std::string(3 * 1281, '\0'),
        "offset 14: a bit image of 1281 columns at column 0 runs past"},
       {"colour digit 8", setUp + "\033C8", "offset 14: ESC \"C\" needs a colour digit 0-7"},
@@ -111,6 +110,47 @@ TEST(PrintoutStream, StreamsItDoesNotUnderstandNameTheOffset) {
     EXPECT_TRUE(error.starts_with(c.errorStart)) << c.name << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
   }
+}
+
+// A stream cut off inside a command prints what came before it, whole columns of a cut
+// bit image included, and says where it ended and in what.
+TEST(PrintoutStream, AStreamCutOffPrintsWhatCameBeforeAndSaysWhereItEnded) {
+  const std::string setUp = vantotest::kSetUpBytes;                                // 14 bytes
+  const std::string image = "\033C5\033J0001" + Bytes({0x01, 0x00, 0x00}) + "\r";  // 13 bytes
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::string ending;
+    int cyanColumns;  // columns of the top row that got cyan
+  };
+  const std::vector<Case> cases = {
+      {"inside the set-up", "\033T1", "offset 3 inside ESC \"T\" that began at offset 0", 0},
+      {"a lone ESC", setUp + "\033", "offset 15 inside ESC that began at offset 14", 0},
+      {"a lone SUB", setUp + "\032", "offset 15 inside SUB that began at offset 14", 0},
+      {"inside the ink", setUp + image + "\033C",
+       "offset 29 inside ESC \"C\" that began at offset 27", 1},
+      {"inside the count", setUp + image + "\033J12",
+       "offset 31 inside ESC \"J\" that began at offset 27", 1},
+      {"inside a column", setUp + "\033C5\033J0003" + Bytes({1, 0, 0, 1, 0}),
+       "offset 28 inside a bit image of 3 columns (1 printed) that began at offset 17", 1},
+      {"between columns", setUp + "\033C5\033J0003" + Bytes({1, 0, 0, 1, 0, 0}),
+       "offset 29 inside a bit image of 3 columns (2 printed) that began at offset 17", 2},
+  };
+  for (const Case& c : cases) {
+    PrintedPage page;
+    std::string ending;
+    EXPECT_FALSE(Render(c.stream, page, ending)) << c.name;
+    EXPECT_EQ(ending, "the stream ends at " + c.ending) << c.name;
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(page.At(x, 0), x < c.cyanColumns ? DotColour::Cyan : DotColour::White)
+          << c.name << ", column " << x;
+    }
+  }
+  // Digits that cannot begin a count are not a cut: the stream is refused.
+  PrintedPage page;
+  std::string error;
+  EXPECT_FALSE(Render(setUp + "\033J1x", page, error));
+  EXPECT_EQ(error, "offset 14: ESC \"J\" needs four digits of column count");
 }
 
 // A page PNG read back as colour codes: bit 0 blue, bit 1 red, bit 2 green.
@@ -168,6 +208,73 @@ TEST(PrintoutPage, APrintedPictureShowsItsColours) {
   for (int y = 0; y < 1200; ++y) {
     for (int x = 0; x < 1280; ++x) {
       ASSERT_EQ(page.Code(x, y), codes[(y / 600) * 4 + x / 320]) << x << "," << y;
+    }
+  }
+}
+
+// prnout's stream of a picture cut off at points through its bands, as when the printing
+// program is killed: pc98 printout shows the bands printed before the cut exactly as the
+// whole stream does, nothing after it, says where the stream ended, and exits with 1. A cut
+// between two bands is a complete stream.
+TEST(PrintoutPage, AnInterruptedPrintShowsThePartPrinted) {
+  Sandbox sandbox;
+  sandbox.SetEnv("VANTO_PRINTER", (sandbox.Dir() / "page.prn").string());
+  vantotest::VntPicture picture = vantotest::FilledPicture(4, 2);
+  for (int i = 0; i < 8; ++i) {
+    picture.blue[i] = static_cast<std::uint8_t>(i * 4);
+    picture.red[i] = static_cast<std::uint8_t>(31 - i * 4);
+    picture.green[i] = static_cast<std::uint8_t>(i % 2 == 0 ? 8 : 24);
+  }
+  sandbox.Write("PIC.VNT", vantotest::EncodeVnt(picture));
+  ASSERT_EQ(sandbox.Run("prnout", {"pic"}, "\n").exitCode, 0);
+  const std::string stream = vantotest::ReadFile(sandbox.Dir() / "page.prn");
+  ASSERT_EQ(sandbox.Run("pc98", {"printout", "page.prn", "whole.png"}).exitCode, 0);
+  PagePicture whole;
+  ASSERT_TRUE(ReadPage(sandbox.Dir() / "whole.png", whole));
+
+  struct Cut {
+    int band, pass;
+    std::size_t dataByte;  // within the pass's bit image data; kPassBytes: after its band's LF
+  };
+  const std::vector<Cut> cuts = {{0, 0, 0},     {0, 0, 1},     {0, 2, 1000},
+                                 {3, 1, 3839},  {7, 3, 2},     {12, 0, 77},
+                                 {20, 1, 3838}, {25, 2, 1920}, {33, 0, 4},
+                                 {41, 3, 3000}, {49, 2, 5},    {10, 3, vantotest::kPassBytes}};
+  for (const Cut& cut : cuts) {
+    const bool betweenBands = cut.dataByte == vantotest::kPassBytes;
+    const std::size_t length =
+        vantotest::kSetUpBytes.size() + static_cast<std::size_t>(cut.band) * vantotest::kBandBytes +
+        (betweenBands
+             ? vantotest::kBandBytes
+             : static_cast<std::size_t>(cut.pass) * vantotest::kPassBytes + 9 + cut.dataByte);
+    sandbox.Write("cut.prn", stream.substr(0, length));
+    const ProcessResult run = sandbox.Run("pc98", {"printout", "cut.prn", "cut.png"});
+    const std::string where =
+        "cut in band " + std::to_string(cut.band) + " at " + std::to_string(length);
+    if (betweenBands) {
+      EXPECT_EQ(run.exitCode, 0) << where << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << where;
+      EXPECT_TRUE(run.err.starts_with("pc98: cut.prn: the stream ends at offset " +
+                                      std::to_string(length) +
+                                      " inside a bit image of 1280 columns"))
+          << run.err;
+      EXPECT_NE(run.err.find("cut.png shows the part that was printed"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    PagePicture page;
+    ASSERT_TRUE(ReadPage(sandbox.Dir() / "cut.png", page)) << where;
+    ASSERT_EQ(page.height, 1200);
+    const int printedBands = betweenBands ? cut.band + 1 : cut.band;
+    for (int y = 0; y < 1200; ++y) {
+      for (int x = 0; x < 1280; x += 7) {
+        if (y < printedBands * 24) {
+          ASSERT_EQ(page.Code(x, y), whole.Code(x, y)) << where << ": " << x << "," << y;
+        } else if (y >= (printedBands + 1) * 24) {
+          ASSERT_EQ(page.Code(x, y), DotColour::White) << where << ": " << x << "," << y;
+        }
+      }
     }
   }
 }

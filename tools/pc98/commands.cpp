@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/host/output_file.h"
+#include "platform/host/shown_name.h"
 #include "platform/machine/frame.h"
 #include "platform/machine/machine_file.h"
 #include "platform/suite_version.h"
@@ -88,7 +89,10 @@ const Command kCommands[] = {
      "The paper starts white (7) and each dot ANDs it with its ink (6 yellow, 3 magenta,\n"
      "5 cyan, 0 black), so inks mix as on paper. The page begins at the line of the first\n"
      "bit image. A stream with anything the printer does not understand is refused,\n"
-     "naming the byte offset. OUT.png is replaced only once it is completely written.\n"
+     "naming the byte offset. A stream cut off inside a command (a capture of an\n"
+     "interrupted print) is printed up to the cut; then OUT.png shows that part, the\n"
+     "message says where the stream ended, and the exit code is 1. OUT.png is replaced\n"
+     "only once it is completely written.\n"
      "Prints OUT.png. IN.prn of - is read from standard input; OUT.png of - writes the PNG\n"
      "to standard output instead.\n",
      [](const std::vector<std::string>& operands) { return Printout(operands[0], operands[1]); }},
@@ -295,7 +299,8 @@ int Printout(const std::string& inPath, const std::string& outPath) {
   std::string error;
   if (!ReadWholeFile(InputPath(inPath), stream, error)) return Error(error);
   PrintedPage page;
-  if (!RenderPrinterStream(stream, page, error)) return Error(inPath + ": " + error);
+  const host::Result<PrintedStream> printed = RenderPrinterStream(stream, page);
+  if (!printed) return Error(host::ShownName(inPath) + ": " + printed.Message());
   if (!WriteFileOrStandardOutput(
           outPath,
           [&](const std::string& path, std::string& e) {
@@ -305,6 +310,12 @@ int Printout(const std::string& inPath, const std::string& outPath) {
           },
           error)) {
     return Error(error);
+  }
+  if (!printed->complete) {
+    // The page as far as the printer got: written, and the run still a failure.
+    return Error(host::ShownName(inPath) + ": " + printed->ending + "; " +
+                 (outPath == kStandardStream ? std::string("the PNG") : host::ShownName(outPath)) +
+                 " shows the part that was printed");
   }
   if (outPath != kStandardStream) std::printf("%s\n", outPath.c_str());
   return 0;

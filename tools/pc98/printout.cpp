@@ -25,10 +25,10 @@ std::string ByteName(std::uint8_t byte) {
 
 class StreamPrinter {
  public:
-  StreamPrinter(std::span<const std::uint8_t> stream, PrintedPage& page, std::string& error)
-      : stream_(stream), page_(page), error_(error) {}
+  StreamPrinter(std::span<const std::uint8_t> stream, PrintedPage& page)
+      : stream_(stream), page_(page) {}
 
-  bool Print() {
+  host::Result<PrintedStream> Print() {
     page_ = PrintedPage{};
     while (at_ < stream_.size()) {
       const std::uint8_t byte = stream_[at_];
@@ -48,15 +48,33 @@ class StreamPrinter {
       } else {
         understood = Fail(at_, "byte " + ByteName(byte) + " is not a printer command");
       }
-      if (!understood) return false;
+      if (!understood) return host::Refuse(error_);
+      if (!ended_.complete) break;
     }
-    return true;
+    return ended_;
   }
 
  private:
   bool Fail(std::size_t offset, const std::string& what) {
     error_ = "offset " + std::to_string(offset) + ": " + what;
     return false;
+  }
+
+  // The stream stops inside the command at at_: what came before stays printed.
+  bool Cut(const std::string& what) {
+    ended_.complete = false;
+    ended_.ending = "the stream ends at offset " + std::to_string(stream_.size()) + " inside " +
+                    what + " that began at offset " + std::to_string(at_);
+    at_ = stream_.size();
+    return true;
+  }
+
+  // Whether the bytes from `from` to the end of the stream, fewer than `count`, are digits.
+  bool DigitsSoFar(std::size_t from) const {
+    for (std::size_t i = from; i < stream_.size(); ++i) {
+      if (stream_[i] < '0' || stream_[i] > '9') return false;
+    }
+    return true;
   }
 
   bool Has(std::size_t bytes) const { return stream_.size() - at_ >= bytes; }
@@ -73,7 +91,7 @@ class StreamPrinter {
   }
 
   bool SubCommand() {
-    if (!Has(2)) return Fail(at_, "the stream ends inside SUB");
+    if (!Has(2)) return Cut("SUB");
     const std::uint8_t command = stream_[at_ + 1];
     if (command != 'C' && command != 'G') {
       return Fail(at_, "SUB " + ByteName(command) + " is not a printer command");
@@ -83,7 +101,7 @@ class StreamPrinter {
   }
 
   bool EscCommand() {
-    if (!Has(2)) return Fail(at_, "the stream ends inside ESC");
+    if (!Has(2)) return Cut("ESC");
     const std::uint8_t command = stream_[at_ + 1];
     switch (command) {
       case 'M':
@@ -102,6 +120,7 @@ class StreamPrinter {
 
   bool LinePitch() {
     int pitch = 0;
+    if (!Has(4) && DigitsSoFar(at_ + 2)) return Cut("ESC \"T\"");
     if (!Has(4) || !Digits(at_ + 2, 2, pitch)) {
       return Fail(at_, "ESC \"T\" needs two digits of line pitch");
     }
@@ -114,7 +133,7 @@ class StreamPrinter {
   }
 
   bool SelectInk() {
-    if (!Has(3)) return Fail(at_, "the stream ends inside ESC \"C\"");
+    if (!Has(3)) return Cut("ESC \"C\"");
     const std::uint8_t digit = stream_[at_ + 2];
     if (digit < '0' || digit >= '0' + kDotColours) {
       return Fail(at_, "ESC \"C\" needs a colour digit 0-7, not " + ByteName(digit));
@@ -126,14 +145,15 @@ class StreamPrinter {
 
   bool BitImage() {
     int columns = 0;
+    if (!Has(6) && DigitsSoFar(at_ + 2)) return Cut("ESC \"J\"");
     if (!Has(6) || !Digits(at_ + 2, 4, columns)) {
       return Fail(at_, "ESC \"J\" needs four digits of column count");
     }
     const std::size_t dataBytes = static_cast<std::size_t>(columns) * kBitImageRowBytes;
-    if (stream_.size() - (at_ + 6) < dataBytes) {
-      return Fail(at_,
-                  "the stream ends inside a bit image of " + std::to_string(columns) + " columns");
-    }
+    // Cut off inside its data, the image prints the whole columns that arrived.
+    const std::size_t arrived = stream_.size() - (at_ + 6);
+    const int printed =
+        arrived < dataBytes ? static_cast<int>(arrived / kBitImageRowBytes) : columns;
     if (column_ + columns > kPageColumns) {
       return Fail(at_, "a bit image of " + std::to_string(columns) + " columns at column " +
                            std::to_string(column_) + " runs past the " +
@@ -150,7 +170,7 @@ class StreamPrinter {
       page_.dots.resize(static_cast<std::size_t>(page_.rows) * kPageColumns, DotColour::White);
     }
     const std::uint8_t* data = stream_.data() + at_ + 6;
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < printed; ++c) {
       std::uint8_t* dot = page_.dots.data() + static_cast<std::size_t>(top) * kPageColumns +
                           static_cast<std::size_t>(column_ + c);
       for (int k = 0; k < kBitImageRowBytes; ++k) {
@@ -160,6 +180,10 @@ class StreamPrinter {
         }
       }
     }
+    if (printed < columns) {
+      return Cut("a bit image of " + std::to_string(columns) + " columns (" +
+                 std::to_string(printed) + " printed)");
+    }
     column_ += columns;
     at_ += 6 + dataBytes;
     return true;
@@ -167,7 +191,8 @@ class StreamPrinter {
 
   std::span<const std::uint8_t> stream_;
   PrintedPage& page_;
-  std::string& error_;
+  std::string error_;
+  PrintedStream ended_;
   std::size_t at_ = 0;
   std::uint8_t ink_ = DotColour::Black;
   int column_ = 0;       // the print head, in dots from the left edge
@@ -177,9 +202,9 @@ class StreamPrinter {
 
 }  // namespace
 
-bool RenderPrinterStream(std::span<const std::uint8_t> stream, PrintedPage& page,
-                         std::string& error) {
-  return StreamPrinter(stream, page, error).Print();
+host::Result<PrintedStream> RenderPrinterStream(std::span<const std::uint8_t> stream,
+                                                PrintedPage& page) {
+  return StreamPrinter(stream, page).Print();
 }
 
 }  // namespace pc98tool

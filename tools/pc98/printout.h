@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/result.h"
+
 namespace pc98tool {
 
 inline constexpr int kPageColumns = 1280;   // dots across the printed width
@@ -40,15 +42,22 @@ struct PrintedPage {
   }
 };
 
+// How far a stream went. A stream cut off inside a command (a capture of a program that
+// was interrupted) prints everything before the cut, whole columns of a bit image
+// included, and says where it ended.
+struct PrintedStream {
+  bool complete = true;
+  std::string ending;  // when not complete: "the stream ends at offset N inside ..."
+};
+
 // Prints `stream` on fresh paper. It understands ESC "M", SUB "C", SUB "G" and ESC "T16"
 // (set-up), ESC "C" and a digit 0-7 (the ink), ESC "J" and four digits n followed by n
 // columns of three bytes (a 24-dot bit image at the print head, which then stands after
 // it), CR (head to the left edge) and LF (paper on by 24 dot rows). A bit image's bytes
 // hold its rows 0-7, 8-15 and 16-23, bit 0 the top row of each; every dot ANDs the paper
 // with its ink's colour code. The page begins at the line of the first bit image and has
-// at least 1,200 rows. Anything else returns false with a one-line `error` that names the
-// byte offset.
-bool RenderPrinterStream(std::span<const std::uint8_t> stream, PrintedPage& page,
-                         std::string& error);
+// at least 1,200 rows. Anything else is refused with a line that names the byte offset.
+host::Result<PrintedStream> RenderPrinterStream(std::span<const std::uint8_t> stream,
+                                                PrintedPage& page);
 
 }  // namespace pc98tool

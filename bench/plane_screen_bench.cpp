@@ -2,22 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 
-#include "lib/planescreen/plane_screen.h"
-#include "platform/machine/graphics_board.h"
-#include "platform/machine/machine_state.h"
+#include "lib/planescreen/memory_machine.h"
 
 namespace {
 
-struct Screen {
-  Screen() : state(std::make_unique<pc98::MachineState>()), board(*state), screen(board) {
-    pc98::PowerOn(*state);
-  }
-  std::unique_ptr<pc98::MachineState> state;
-  pc98::GraphicsBoard board;
-  vanto::PlaneScreen screen;
-};
+using Screen = vanto::MemoryMachine;
 
 void BM_XorHLineFullWidth(benchmark::State& state) {
   Screen s;

@@ -3,11 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 
-#include "lib/planescreen/plane_screen.h"
-#include "platform/machine/graphics_board.h"
-#include "platform/machine/machine_state.h"
+#include "lib/planescreen/memory_machine.h"
 #include "ramps/fillramp/direction.h"
 #include "ramps/fillramp/projection_ramp.h"
 #include "ramps/fillramp/seed_fill.h"
@@ -15,17 +12,11 @@
 
 namespace {
 
-struct Screen {
-  Screen() : state(std::make_unique<pc98::MachineState>()), board(*state), screen(board) {
-    pc98::PowerOn(*state);
-  }
+struct Screen : vanto::MemoryMachine {
   void Clear() {
     for (auto& plane : state->pages[0])
       plane.fill(0);
   }
-  std::unique_ptr<pc98::MachineState> state;
-  pc98::GraphicsBoard board;
-  vanto::PlaneScreen screen;
 };
 
 // The whole screen is one region; the ramp runs at 334 degrees from 0 to 15.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/imagefile/image_file.h"
+#include "lib/planescreen/memory_machine.h"
 #include "tests/support/memory_source.h"
 #include "view16/cluster.h"
 #include "view16/render.h"
@@ -14,13 +15,8 @@
 namespace {
 
 // The photograph decoded into planes, with a machine in memory.
-struct Photo {
-  Photo()
-      : block(3 * vanto::kPlaneSamples),
-        state(std::make_unique<pc98::MachineState>()),
-        board(*state),
-        screen(board) {
-    pc98::PowerOn(*state);
+struct Photo : vanto::MemoryMachine {
+  Photo() : block(3 * vanto::kPlaneSamples) {
     std::ifstream in(std::string(VANTO_SOURCE_DIR) + "/samples/PHOTO.VNT", std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -33,9 +29,6 @@ struct Photo {
 
   std::vector<std::uint8_t> block;
   vanto::ImageHeader header;
-  std::unique_ptr<pc98::MachineState> state;
-  pc98::GraphicsBoard board;
-  vanto::PlaneScreen screen;
   view16::ClusterProgress unreported;
 };
 

@@ -11,7 +11,7 @@
 
 #include "lib/mouse/drag.h"
 #include "lib/mouse/mouse.h"
-#include "lib/planescreen/plane_screen.h"
+#include "lib/planescreen/memory_machine.h"
 #include "platform/dos/run_time.h"
 #include "platform/machine/graphics_board.h"
 #include "platform/machine/machine_state.h"
@@ -73,10 +73,8 @@ class PlayedPointer final : public pc98::PointerDevice {
   bool shown_ = false;
 };
 
-struct DragBench {
-  explicit DragBench(std::vector<PlayedPointer::Phase> phases)
-      : state(std::make_unique<pc98::MachineState>()), board(*state), screen(board) {
-    pc98::PowerOn(*state);
+struct DragBench : vanto::MemoryMachine {
+  explicit DragBench(std::vector<PlayedPointer::Phase> phases) {
     for (int plane = 0; plane < 4; ++plane) {
       for (std::size_t i = 0; i < pc98::kPlaneBytes; ++i) {
         state->pages[0][plane][i] = static_cast<std::uint8_t>(i * 7 + plane * 61);
@@ -100,9 +98,6 @@ struct DragBench {
     return during;
   }
 
-  std::unique_ptr<pc98::MachineState> state;
-  pc98::GraphicsBoard board;
-  vanto::PlaneScreen screen;
   pc98::GraphicsPage base;
   std::vector<Seen> seen;
   std::optional<pc98::MouseDriver> driver;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/planescreen/memory_machine.h"
 #include "platform/machine/graphics_board.h"
 #include "platform/machine/machine_state.h"
 
@@ -143,11 +144,6 @@ PointSet ReferenceLine(int x1, int y1, int x2, int y2) {
 
 class PlaneScreenTest : public testing::Test {
  protected:
-  PlaneScreenTest()
-      : state_(std::make_unique<pc98::MachineState>()), board_(*state_), screen_(board_) {
-    pc98::PowerOn(*state_);
-  }
-
   // Random bytes in every plane of both pages, so that a stray or missing bit shows.
   void Scribble() {
     for (auto& page : state_->pages) {
@@ -162,9 +158,10 @@ class PlaneScreenTest : public testing::Test {
   std::int16_t RandomX() { return static_cast<std::int16_t>(Random(0, kScreenWidth - 1)); }
   std::int16_t RandomY() { return static_cast<std::int16_t>(Random(0, kScreenHeight - 1)); }
 
-  std::unique_ptr<pc98::MachineState> state_;
-  pc98::GraphicsBoard board_;
-  vanto::PlaneScreen screen_;
+  vanto::MemoryMachine machine_;
+  pc98::MachineState* const state_ = machine_.state.get();
+  pc98::GraphicsBoard& board_ = machine_.board;
+  vanto::PlaneScreen& screen_ = machine_.screen;
   std::mt19937 random_{98};
 };
 

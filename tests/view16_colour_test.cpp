@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "lib/planescreen/memory_machine.h"
 #include "tests/support/memory_console.h"
 #include "view16/cluster.h"
 #include "view16/console_progress.h"
@@ -27,14 +28,7 @@ struct Planes {
   std::vector<std::uint8_t> red, green, blue;
 };
 
-struct Screen {
-  Screen() : state(std::make_unique<pc98::MachineState>()), board(*state), screen(board) {
-    pc98::PowerOn(*state);
-  }
-  std::unique_ptr<pc98::MachineState> state;
-  pc98::GraphicsBoard board;
-  vanto::PlaneScreen screen;
-};
+using Screen = vanto::MemoryMachine;
 
 Palette16 PaletteOf(std::initializer_list<pc98::PaletteLevels> entries) {
   Palette16 palette{};

@@ -5,19 +5,15 @@
 #include <cassert>
 #include <memory>
 
-#include "lib/planescreen/plane_screen.h"
-#include "platform/machine/graphics_board.h"
-#include "platform/machine/machine_state.h"
+#include "lib/planescreen/memory_machine.h"
 #include "view16/viewer.h"
 
 namespace vnt2png {
 
 void RenderAsShown(const Picture& picture, ShownScreen& shown) {
   assert(picture.planes.size() == 3);
-  const auto state = std::make_unique<pc98::MachineState>();
-  pc98::PowerOn(*state);
-  pc98::GraphicsBoard board(*state);
-  vanto::PlaneScreen screen(board);
+  vanto::MemoryMachine machine;
+  vanto::PlaneScreen& screen = machine.screen;
 
   vanto::SetUpPictureScreen(screen, vanto::PageSelectWait::None);
 
@@ -28,8 +24,8 @@ void RenderAsShown(const Picture& picture, ShownScreen& shown) {
   view16::ShowProgress unreported;
   view16::ShowDecodedPicture(planes, picture.width, picture.height, screen, unreported);
 
-  shown.frame = pc98::ReadDisplayFrame(*state);
-  shown.palette = pc98::PaletteToRgb8(state->palette);
+  shown.frame = pc98::ReadDisplayFrame(*machine.state);
+  shown.palette = pc98::PaletteToRgb8(machine.state->palette);
 }
 
 }  // namespace vnt2png

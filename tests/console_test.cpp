@@ -65,18 +65,6 @@ TEST(ConsoleReadInteger, NumbersAndRunTimeError106) {
   }
 }
 
-TEST(ConsoleReadKey, BytesAreKeysAndEndOfInputEndsTheProgram) {
-  MemoryConsole console("8 \n\r2");
-  pc98::Console& c = console.Get();
-  EXPECT_EQ(c.ReadKey(), '8');
-  EXPECT_EQ(c.ReadKey(), ' ');
-  EXPECT_EQ(c.ReadKey(), pc98::Key::Return);
-  EXPECT_EQ(c.ReadKey(), pc98::Key::Return);
-  EXPECT_EQ(c.ReadKey(), '2');
-  EXPECT_EQ(RuntimeCodeOf([&] { c.ReadKey(); }), -1);
-  EXPECT_EQ(console.Output(), "input ended\n");
-}
-
 TEST(ConsoleOutput, ScreenOperationsWriteNothingOffATerminal) {
   MemoryConsole console;
   pc98::Console& c = console.Get();

@@ -3,12 +3,17 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_keyboard.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/run_time.h"
 #include "platform/machine/machine_file.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -156,6 +161,32 @@ TEST(MachineFile, DefaultPathIsPerUser) {
   EXPECT_EQ(pc98::MachineFilePath(), "/some/where");
   unsetenv("VANTO_MACHINE");
   unsetenv("TMPDIR");
+}
+
+// Off a terminal every byte is a key; CR and LF are both Return; the end of input ends the
+// program with exit code 1 after "input ended".
+TEST(DosKeyboard, BytesAreKeysAndEndOfInputEndsTheProgram) {
+  std::string keys = "8 \n\r2";
+  std::FILE* input = fmemopen(keys.data(), keys.size(), "r");
+  ASSERT_NE(input, nullptr);
+  vantotest::MemoryConsole console;
+  {
+    pc98::DosKeyboard keyboard(input, console.Get());
+    EXPECT_EQ(keyboard.ReadKey(), '8');
+    EXPECT_EQ(keyboard.ReadKey(), ' ');
+    EXPECT_EQ(keyboard.ReadKey(), pc98::Key::Return);
+    EXPECT_EQ(keyboard.ReadKey(), pc98::Key::Return);
+    EXPECT_EQ(keyboard.ReadKey(), '2');
+    int exitCode = 0;
+    try {
+      keyboard.ReadKey();
+    } catch (const pc98::ProgramExit& exit) {
+      exitCode = exit.Code();
+    }
+    EXPECT_EQ(exitCode, 1);
+  }
+  std::fclose(input);
+  EXPECT_EQ(console.Output(), "input ended\n");
 }
 
 }  // namespace

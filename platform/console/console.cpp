@@ -1,46 +1,23 @@
-// Console operations over stdio, with ANSI sequences on a terminal.
+// Console operations over stdio, with ANSI sequences on a terminal. Keys without echo are
+// read by DosKeyboard ("platform/dos/dos_keyboard.h"): the console reads whole lines and
+// numbers and never changes the terminal's mode.
 #include "platform/console/console.h"
 
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <csignal>
 #include <cstdlib>
 
 #include "platform/console/shift_jis.h"
 #include "platform/dos/run_time.h"
 
 namespace pc98 {
-namespace {
-
-// Terminal mode of the input before the first raw key read, for RestoreTerminal.
-struct termios savedMode;
-volatile sig_atomic_t rawFd = -1;
-
-void RestoreOnSignal(int signal) {
-  RestoreTerminal();
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-}  // namespace
-
-void RestoreTerminal() {
-  const int fd = rawFd;
-  if (fd >= 0) tcsetattr(fd, TCSAFLUSH, &savedMode);
-}
 
 Console::Console(std::FILE* input, std::FILE* output)
-    : input_(input),
-      output_(output),
-      terminal_(isatty(fileno(output)) == 1),
-      inputTerminal_(input != nullptr && isatty(fileno(input)) == 1) {}
+    : input_(input), output_(output), terminal_(isatty(fileno(output)) == 1) {}
 
 Console::~Console() {
   Flush();
-  LeaveRawMode();
 }
 
 Console& Console::Standard() {
@@ -80,6 +57,29 @@ void Console::WriteLine(std::string_view utf8) {
 
 void Console::Flush() {
   std::fflush(output_);
+}
+
+void Console::ClearScreen() {
+  if (!terminal_) return;
+  if (windowLeft_ == 1 && windowTop_ == 1 && windowRight_ == 80 && windowBottom_ == 25) {
+    Write("\x1b[2J\x1b[H");
+    atLineStart_ = true;
+    return;
+  }
+  const std::string blank(static_cast<std::size_t>(windowRight_ - windowLeft_ + 1), ' ');
+  for (int row = windowTop_; row <= windowBottom_; ++row) {
+    Write("\x1b[" + std::to_string(row) + ";" + std::to_string(windowLeft_) + "H");
+    Write(blank);
+  }
+  GotoXY(1, 1);
+}
+
+void Console::SetWindow(int left, int top, int right, int bottom) {
+  windowLeft_ = left;
+  windowTop_ = top;
+  windowRight_ = right;
+  windowBottom_ = bottom;
+  GotoXY(1, 1);
 }
 
 int Console::NextInputByte() {
@@ -123,66 +123,6 @@ std::int32_t Console::ReadInteger() {
     RaiseRuntimeError(RuntimeErrorCode::InvalidNumeric);
   }
   return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-void Console::EnterRawMode() {
-  if (!inputTerminal_ || rawFd >= 0) return;
-  const int fd = fileno(input_);
-  if (tcgetattr(fd, &savedMode) != 0) return;
-  struct termios raw = savedMode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  rawFd = fd;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    std::signal(signal, RestoreOnSignal);
-  tcsetattr(fd, TCSAFLUSH, &raw);
-}
-
-void Console::LeaveRawMode() {
-  if (rawFd >= 0 && input_ != nullptr && rawFd == fileno(input_)) {
-    RestoreTerminal();
-    rawFd = -1;
-  }
-}
-
-int Console::ReadKey() {
-  Flush();
-  EnterRawMode();
-  // Input already buffered by stdio for an earlier line read is used before new bytes.
-  const int c = NextInputByte();
-  LeaveRawMode();
-  if (c == EOF) {
-    if (terminal_) Write("\x1b[0m");
-    WriteLine("input ended");
-    ExitProgram(1);
-  }
-  if (c == '\n' || c == '\r') return Key::Return;
-  return c;
-}
-
-void Console::ClearScreen() {
-  if (!terminal_) return;
-  if (windowLeft_ == 1 && windowTop_ == 1 && windowRight_ == 80 && windowBottom_ == 25) {
-    Write("\x1b[2J\x1b[H");
-    atLineStart_ = true;
-    return;
-  }
-  const std::string blank(static_cast<std::size_t>(windowRight_ - windowLeft_ + 1), ' ');
-  for (int row = windowTop_; row <= windowBottom_; ++row) {
-    Write("\x1b[" + std::to_string(row) + ";" + std::to_string(windowLeft_) + "H");
-    Write(blank);
-  }
-  GotoXY(1, 1);
-}
-
-void Console::SetWindow(int left, int top, int right, int bottom) {
-  windowLeft_ = left;
-  windowTop_ = top;
-  windowRight_ = right;
-  windowBottom_ = bottom;
-  GotoXY(1, 1);
 }
 
 void Console::GotoXY(int column, int row) {

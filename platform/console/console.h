@@ -47,9 +47,6 @@ class Console {
   // A decimal integer on one line, the rest of the line dropped. Anything else, and the
   // end of input, is run-time error 106.
   std::int32_t ReadInteger();
-  // Waits for one key and returns its character without echo; Return is 13 whether it
-  // came as CR or LF. At the end of input the program ends with exit code 1.
-  int ReadKey();
 
   // Clears the text window and puts the cursor at its top left.
   void ClearScreen();
@@ -63,19 +60,12 @@ class Console {
 
  private:
   int NextInputByte();
-  void EnterRawMode();
-  void LeaveRawMode();
 
   std::FILE* input_;
   std::FILE* output_;
   bool terminal_;
-  bool inputTerminal_;
   bool atLineStart_ = true;
   int windowLeft_ = 1, windowTop_ = 1, windowRight_ = 80, windowBottom_ = 25;
 };
-
-// Puts back the terminal mode of standard input, if a key read changed it. Safe to call
-// from a signal handler.
-void RestoreTerminal();
 
 }  // namespace pc98

@@ -118,7 +118,6 @@ ExecResult ExecProgram(std::string_view program, std::string_view commandTail) {
 
   std::fflush(nullptr);
   ReleaseKeyboard();
-  RestoreTerminal();
   const HostRunResult run = RunHostProgram(hostPath, arguments);
   if (run.startError != 0) {
     return {run.startError == ENOENT ? DosError::FileNotFound : DosError::AccessDenied};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,8 +167,13 @@ TEST(MachineFile, DefaultPathIsPerUser) {
 // Off a terminal every byte is a key; CR and LF are both Return; the end of input ends the
 // program with exit code 1 after "input ended".
 TEST(DosKeyboard, BytesAreKeysAndEndOfInputEndsTheProgram) {
-  std::string keys = "8 \n\r2";
-  std::FILE* input = fmemopen(keys.data(), keys.size(), "r");
+  // The keys come through a pipe, as from a program that feeds the menu.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string keys = "8 \n\r2";
+  ASSERT_EQ(write(ends[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  close(ends[1]);
+  std::FILE* input = fdopen(ends[0], "r");
   ASSERT_NE(input, nullptr);
   vantotest::MemoryConsole console;
   {

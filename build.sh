@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   qt6-base-dev libxcb1-dev)
 test_packages=(xvfb xauth imagemagick tmux desktop-file-utils libxml2-utils shared-mime-info
-  libglib2.0-bin groff-base)
+  libglib2.0-bin groff-base openbox xdotool x11-utils)
 # The image loader plug-ins (GdkPixbuf, and Qt 5 beside Qt 6), and what their tests run:
 # the thumbnailer of GdkPixbuf and two light viewers that know nothing of the suite.
 packages+=(libgdk-pixbuf-2.0-dev qtbase5-dev)

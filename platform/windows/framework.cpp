@@ -174,6 +174,8 @@ void Scroller::WheelScroll(int delta, bool horizontal) {
 Window::Window(Window* parent, const char* title, HINSTANCE module)
     : QWidget(parent), Module(module) {
   Attr.title = title != nullptr ? title : "";
+  // Only the client area is a window of the display; the menu rows beside it are not.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   client_ = new ClientArea(*this);
   dragTimer_.setInterval(20);
   QObject::connect(&dragTimer_, &QTimer::timeout, [this] {
@@ -200,7 +202,8 @@ void Window::Create() {
   setWindowFlags(flags);
   setWindowTitle(QString::fromStdString(Attr.title));
   hasIcon_ = windowClass.hasIcon;
-  if (!hasIcon_) setWindowIcon(QIcon());
+  // Without a class icon the window shows the program's own, except while minimised.
+  if (!hasIcon_) setWindowIcon(QApplication::windowIcon());
   if (Attr.menu != nullptr && Attr.menu->bar != nullptr) {
     Attr.menu->bar->setParent(this);
     Attr.menu->attached = true;
@@ -403,7 +406,8 @@ void Window::changeEvent(QEvent* event) {
     PaintIcon();
   } else if (!isMinimized() && wasMinimized) {
     // Shown again: the icon is the program's own until the next minimise.
-    if (!hasIcon_) setWindowIcon(QIcon());
+    // Without a class icon the window shows the program's own, except while minimised.
+    if (!hasIcon_) setWindowIcon(QApplication::windowIcon());
     SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
                 MakeLong(client_->width(), client_->height()));
   }

@@ -12,6 +12,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/run_time.h"
+#include "platform/host/shown_name.h"
 
 namespace pc98 {
 namespace {
@@ -149,8 +150,8 @@ bool ScriptedMouse::Open() {
     return true;
   }
   console_.Flush();
-  std::fprintf(stderr, "%s: mouse script %s: %s\n", program_invocation_short_name, path_.c_str(),
-               error.c_str());
+  std::fprintf(stderr, "%s: mouse script %s: %s\n", program_invocation_short_name,
+               host::ShownName(path_).c_str(), error.c_str());
   ExitProgram(1);
 }
 

@@ -111,8 +111,9 @@ bool IsHelp(std::string_view arg) {
   return arg == "--help" || arg == "-h";
 }
 
+// Every message is one line: control characters of names in it are shown escaped.
 int Error(const std::string& message) {
-  std::fprintf(stderr, "pc98: %s\n", message.c_str());
+  std::fprintf(stderr, "pc98: %s\n", host::ShownName(message).c_str());
   return 1;
 }
 
@@ -124,7 +125,7 @@ bool OpenMachine(pc98::MachineFile& machine) {
 }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "pc98: %s\n", message.c_str());
+  std::fprintf(stderr, "pc98: %s\n", host::ShownName(message).c_str());
   return 2;
 }
 

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "platform/host/output_file.h"
+#include "platform/host/shown_name.h"
 #include "tools/vnt2png/memory_budget.h"
 #include "tools/vnt2png/output_file.h"
 
@@ -44,13 +45,15 @@ class Reporter {
     if (refused) {
       ++refused_;
       ClearProgress();
-      std::fprintf(messages_, "vnt2png: %s: %s\n", conversion.input.c_str(),
-                   result.refusal.c_str());
+      // One line each, whatever the names hold.
+      std::fprintf(messages_, "vnt2png: %s: %s\n", host::ShownName(conversion.input).c_str(),
+                   host::ShownName(result.refusal).c_str());
     } else if (result.outcome == Outcome::Skipped) {
       ++skipped_;
     } else if (listing_ != nullptr) {
       ClearProgress();
-      std::fprintf(listing_, "%s -> %s\n", conversion.input.c_str(), conversion.output.c_str());
+      std::fprintf(listing_, "%s -> %s\n", host::ShownName(conversion.input).c_str(),
+                   host::ShownName(conversion.output).c_str());
       std::fflush(listing_);
     }
     // A terminal is redrawn at most ten times a second, and for the last file.
@@ -222,14 +225,14 @@ Plan PlanConversions(const Options& options) {
 int RunBatch(const Options& options, std::FILE* summary, std::FILE* messages) {
   if (!options.outputDir.empty()) {
     if (const std::string error = CheckOutputDirectory(options.outputDir); !error.empty()) {
-      std::fprintf(messages, "vnt2png: %s\n", error.c_str());
+      std::fprintf(messages, "vnt2png: %s\n", host::ShownName(error).c_str());
       return kExitRefused;
     }
   }
   const Plan plan = PlanConversions(options);
   if (!plan.clashes.empty()) {
     for (const std::string& clash : plan.clashes)
-      std::fprintf(messages, "vnt2png: %s; nothing converted\n", clash.c_str());
+      std::fprintf(messages, "vnt2png: %s; nothing converted\n", host::ShownName(clash).c_str());
     return kExitRefused;
   }
   const std::size_t total = plan.conversions.size();

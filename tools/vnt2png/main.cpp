@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/shown_name.h"
 #include "platform/suite_version.h"
 #include "tools/vnt2png/batch.h"
 #include "tools/vnt2png/options.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
       pc98::PrintVersion("vnt2png");
       return vnt2png::kExitConverted;
     case vnt2png::CommandLine::Action::Usage:
-      std::fprintf(stderr, "vnt2png: %s (see vnt2png --help)\n", line.error.c_str());
+      std::fprintf(stderr, "vnt2png: %s (see vnt2png --help)\n",
+                   host::ShownName(line.error).c_str());
       return vnt2png::kExitUsage;
     case vnt2png::CommandLine::Action::Convert:
       break;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/windows/file_replace.h"
+#include "platform/host/output_file.h"
 #include "platform/windows/kernel.h"
 
 namespace win {
@@ -182,11 +182,19 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != text.npos;
 }
 
+// Through the suite's one output writer: the file keeps its mode and owner, a link stays a
+// link, a device is written into. A FIFO is not: with nobody reading it the write would
+// hold the viewer for ever, and it keeps no settings anyway.
 bool WriteLines(const std::string& path, const std::vector<Line>& lines) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return false;
   std::string bytes;
   for (const Line& line : lines)
     bytes += line.text + line.ending;
-  return ReplaceFileContents(path, bytes);
+  const std::filesystem::path file(path);
+  std::error_code ignored;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+  return host::WriteFile(path, host::Existing::Replace, bytes).Ok();
 }
 
 }  // namespace

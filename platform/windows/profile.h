@@ -33,8 +33,8 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 // Sets `key` in `section` to `value`: the file and the section are created when missing, an
 // existing key is changed in its line, a new one follows the section's last line, and every
 // other line stays as it was. The file keeps its mode and owner, a symbolic link stays one
-// (its target is replaced), and a device is written into. A file that exists but cannot be
-// read is not written (FALSE). A value with a line break, which would make lines of its
+// (its target is replaced), a device is written into, a FIFO is not written. A file that exists but
+// cannot be read is not written (FALSE). A value with a line break, which would make lines of its
 // own, is refused (FALSE), as are keys and sections that could not be read back.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);

@@ -244,6 +244,9 @@ TEST_F(ProfileTest, ASettingsFileThatIsNoRegularFileReadsAsEmpty) {
   ASSERT_EQ(mkfifo(SettingsPath().c_str(), 0600), 0);
   EXPECT_EQ(Get("VANTO Viewer", "Viewer", "notepad", 80), "notepad");
   EXPECT_EQ(win::GetPrivateProfileInt("VANTO Viewer", "Magnify", 1, kFile), 1);
+  // Nor is it written: nobody reads it, and the write would wait for ever.
+  EXPECT_FALSE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "2", kFile));
+  EXPECT_TRUE(std::filesystem::is_fifo(SettingsPath()));
 }
 
 }  // namespace

@@ -110,6 +110,40 @@ TEST(PrinterInterface, PassesEveryByteOnceOnTheFallingStrobeAndShowsBusy) {
   EXPECT_EQ(card.In(0x44), 0xFF);
 }
 
+// A run of bytes handed to the card at once ends as the byte-by-byte handshake ends: the
+// same bytes taken (none for a strobe that was left low, whose first pulse does not fall),
+// the data port holding the last byte, the strobe high, every byte waiting for the busy line.
+TEST(PrinterInterface, ARunOfBytesIsTheSameAsItsHandshakes) {
+  const std::string text = "\033J1280\x01\xFE\r";
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (const bool strobeLeftLow : {false, true}) {
+    SCOPED_TRACE(strobeLeftLow ? "strobe left low" : "strobe high");
+    pc98::PrinterCapture one, run;
+    pc98::ParallelPrinterPort byByte(one), atOnce(run);
+    if (strobeLeftLow) {
+      byByte.Out(0x46, 0x0E);
+      atOnce.Out(0x46, 0x0E);
+      one.bytes.clear();  // that edge took the data port's 0
+      run.bytes.clear();
+    }
+    prnout::PrinterProtocol printer(byByte, NoPause);
+    for (const char c : text)
+      printer.SendPrinterByte(static_cast<std::uint8_t>(c));
+    atOnce.StrobeBytes(bytes, text.size());
+    EXPECT_EQ(run.bytes, one.bytes);
+    EXPECT_EQ(one.bytes.size(), text.size() - (strobeLeftLow ? 1 : 0));
+    EXPECT_EQ(atOnce.In(0x40), byByte.In(0x40));
+    atOnce.Out(0x46, 0x0E);  // the strobe was high: this falls and takes the last byte again
+    EXPECT_EQ(run.bytes.back(), static_cast<std::uint8_t>('\r'));
+    EXPECT_EQ(run.bytes.size(), one.bytes.size() + 1);
+  }
+  SlowPrinter slow;
+  pc98::ParallelPrinterPort card(slow);
+  card.StrobeBytes(bytes, text.size());
+  EXPECT_EQ(std::string(slow.bytes.begin(), slow.bytes.end()), text);
+  EXPECT_EQ(slow.takenWhileBusy, 0) << "each byte waited for the busy line";
+}
+
 // Each pause comes where the printer's mechanics need it: after the set-up, after each
 // colour selection, and before the line feed.
 TEST(PrinterProtocolPauses, OneSecondAfterSetUpAndEachInkAndBeforeTheLineFeed) {

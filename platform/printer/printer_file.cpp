@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -104,6 +105,23 @@ void PrinterFile::Take(std::uint8_t byte) {
   if (pending_ == buffer_.size()) Check(WritePending(true));  // strobed while busy: wait
   buffer_[pending_++] = byte;
   if (!regular_ || pending_ == buffer_.size()) Check(WritePending(false));
+}
+
+void PrinterFile::TakeBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (!started_ || !regular_) {
+    PrinterSink::TakeBytes(bytes, count);
+    return;
+  }
+  // A regular file is always ready once what is held has been written, as Ready says.
+  while (count > 0 && !failed_) {
+    if (pending_ == buffer_.size()) WritePending(true);
+    const std::size_t part = std::min(count, buffer_.size() - pending_);
+    std::memcpy(buffer_.data() + pending_, bytes, part);
+    pending_ += part;
+    bytes += part;
+    count -= part;
+    if (pending_ == buffer_.size()) WritePending(false);
+  }
 }
 
 void PrinterFile::Drain() {

@@ -32,12 +32,16 @@ class PrinterFile final : public PrinterSink {
 
   bool Ready() override;
   void Take(std::uint8_t byte) override;
+  // Into a regular file a whole block is gathered at once; a FIFO or device takes it byte
+  // by byte, as it becomes ready.
+  void TakeBytes(const std::uint8_t* bytes, std::size_t count) override;
 
   // Waits until every byte taken has reached the sink.
   void Drain();
 
  private:
-  static constexpr std::size_t kBufferBytes = 4096;
+  // More than a band's 15,401 bytes, so that a file is written about a band at a time.
+  static constexpr std::size_t kBufferBytes = 16384;
   static constexpr int kBusyWaitMs = 10;  // how long one status read waits for a busy sink
 
   host::Result<bool> OpenSink();  // false while a FIFO has no reader

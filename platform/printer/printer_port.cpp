@@ -3,6 +3,37 @@
 
 namespace pc98 {
 
+void IoPorts::StrobeBytes(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    while ((In(PrinterPort::Status) & PrinterStatus::Ready) == 0) {
+    }
+    Out(PrinterPort::Data, bytes[i]);
+    Out(PrinterPort::Control, PrinterControl::StrobeLow);
+    Out(PrinterPort::Control, PrinterControl::StrobeHigh);
+  }
+}
+
+void PrinterSink::TakeBytes(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    while (!Ready()) {
+    }
+    Take(bytes[i]);
+  }
+}
+
+void ParallelPrinterPort::StrobeBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  // A strobe left low does not fall for the first byte: that byte is not taken.
+  if ((portC_ & PrinterControl::StrobeBit) == 0) {
+    IoPorts::StrobeBytes(bytes, 1);
+    ++bytes;
+    --count;
+    if (count == 0) return;
+  }
+  sink_.TakeBytes(bytes, count);
+  data_ = bytes[count - 1];
+}
+
 std::uint8_t ParallelPrinterPort::In(std::uint16_t port) {
   switch (port) {
     case PrinterPort::Data:

@@ -3,6 +3,7 @@
 // the other side of the cable as a sink of bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,12 @@ class IoPorts {
   virtual ~IoPorts() = default;
   virtual std::uint8_t In(std::uint16_t port) = 0;
   virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
+
+  // Hands `count` bytes to the printer as a program does it byte by byte: waits until the
+  // status port reads ready, puts the byte on the data port and pulses the strobe low and
+  // high. An interface card may reach the same state and the same printed bytes in fewer
+  // steps.
+  virtual void StrobeBytes(const std::uint8_t* bytes, std::size_t count);
 };
 
 // What the cable leads to: something that takes one byte at a time when it is ready.
@@ -41,6 +48,9 @@ class PrinterSink {
   // Whether a byte can be taken now; may wait a little before saying no.
   virtual bool Ready() = 0;
   virtual void Take(std::uint8_t byte) = 0;
+  // Takes `count` bytes, each once the sink is ready for it, as the handshake does; a sink
+  // may take them in one step when that comes to the same.
+  virtual void TakeBytes(const std::uint8_t* bytes, std::size_t count);
 };
 
 // The interface card. A byte goes to the sink when the strobe falls, which is when the
@@ -52,6 +62,9 @@ class ParallelPrinterPort final : public IoPorts {
 
   std::uint8_t In(std::uint16_t port) override;
   void Out(std::uint16_t port, std::uint8_t value) override;
+  // Each byte still waits for the busy line and is taken on its strobe's falling edge; the
+  // data port and strobe end as the byte-by-byte handshake leaves them.
+  void StrobeBytes(const std::uint8_t* bytes, std::size_t count) override;
 
  private:
   PrinterSink& sink_;
@@ -64,6 +77,9 @@ class PrinterCapture final : public PrinterSink {
  public:
   bool Ready() override { return true; }
   void Take(std::uint8_t byte) override { bytes.push_back(byte); }
+  void TakeBytes(const std::uint8_t* block, std::size_t count) override {
+    bytes.insert(bytes.end(), block, block + count);
+  }
 
   std::vector<std::uint8_t> bytes;
 };

@@ -114,13 +114,13 @@ void PrinterFile::TakeBytes(const std::uint8_t* bytes, std::size_t count) {
   }
   // A regular file is always ready once what is held has been written, as Ready says.
   while (count > 0 && !failed_) {
-    if (pending_ == buffer_.size()) WritePending(true);
+    if (pending_ == buffer_.size()) Check(WritePending(true));
     const std::size_t part = std::min(count, buffer_.size() - pending_);
     std::memcpy(buffer_.data() + pending_, bytes, part);
     pending_ += part;
     bytes += part;
     count -= part;
-    if (pending_ == buffer_.size()) WritePending(false);
+    if (pending_ == buffer_.size()) Check(WritePending(false));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <map>
 
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
@@ -121,46 +120,21 @@ TEST(ViewerNames, VoximV3OpensTheFileInTheWindowsViewer) {
   Sandbox sandbox;
   const std::filesystem::path log = WriteRecorder(sandbox, "bin", "voxiw", 4);
   std::filesystem::copy_file(vantotest::ProgramPath("voximv3"), sandbox.Dir() / "bin" / "voximv3");
-  sandbox.SetEnv("DISPLAY", ":99");
   const ProcessResult run =
       sandbox.Run((sandbox.Dir() / "bin" / "voximv3").string(), {"PIC.VNT", "-k", "-m", "-f"});
   EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
   EXPECT_EQ(vantotest::ReadFile(log), "[PIC.VNT]\n");
 }
 
-// Without a desktop the Windows viewer is not started: one line says why.
-TEST(ViewerNames, VoximV3WithoutADesktopSaysSoInOneLine) {
-  struct Case {
-    std::map<std::string, std::string> env;  // "" unsets
-    bool started;
-  };
-  const Case cases[] = {
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, false},
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}}, false},
-      {{{"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, true},
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", ""}}, true},
-      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
-  };
-  for (const Case& c : cases) {
-    Sandbox sandbox;
-    const std::filesystem::path log = WriteRecorder(sandbox, "bin", "voxiw", 0);
-    std::filesystem::copy_file(vantotest::ProgramPath("voximv3"),
-                               sandbox.Dir() / "bin" / "voximv3");
-    for (const auto& [name, value] : c.env) {
-      if (value.empty()) {
-        sandbox.UnsetEnv(name);
-      } else {
-        sandbox.SetEnv(name, value);
-      }
-    }
-    const ProcessResult run =
-        sandbox.Run((sandbox.Dir() / "bin" / "voximv3").string(), {"PIC.VNT", "-k"});
-    EXPECT_EQ(run.exitCode, c.started ? 0 : 1) << run.err;
-    EXPECT_EQ(run.err,
-              c.started ? "" : "voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(std::filesystem::exists(log), c.started);
-  }
+// Without a desktop the Windows viewer's one line comes through as it is, and its exit code.
+TEST(ViewerNames, VoximV3PassesTheWindowsViewersNoDesktopLineOn) {
+  Sandbox sandbox;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    sandbox.UnsetEnv(name);
+  const ProcessResult run = sandbox.Run("voximv3", {"PIC.VNT", "-k"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n");
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

@@ -543,6 +543,48 @@ TEST(VntmenuChain, MarkedPicturesAreShownInTurnByTheSixteenColourViewer) {
   EXPECT_EQ(frame.At(639, 399), frame.At(0, 0));
 }
 
+// A one-plane picture is listed like the others; view16, which always reads three planes,
+// ends on it with run-time error 100, and the menu goes on with the next file.
+TEST(VntmenuChain, AOnePlanePictureEndsView16WithRunTimeError100) {
+  Sandbox sandbox;
+  sandbox.UnsetEnv("COMSPEC");
+  vantotest::VntPicture grey = vantotest::FilledPicture(16, 10, true, 20);
+  grey.writer = "GREY";
+  grey.date = "90/01/02";
+  grey.time = "12:00:00";
+  sandbox.Write("A_GREY.VNT", vantotest::EncodeVnt(grey));
+  vantotest::VntPicture colour = vantotest::FilledPicture(16, 10, false, 20);
+  colour.writer = "COLOUR";
+  sandbox.Write("B_COLOUR.VNT", vantotest::EncodeVnt(colour));
+  // Marks on both; Return for the grey header and a key for its -k; the same for the other.
+  const ProcessResult run = sandbox.Run("vntmenu", {}, "  \n\nk\nk", 30000);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], Row("A_GREY.VNT", false, "GREY", 16, 10)) << "listed like the others";
+  const std::size_t error = run.out.find("Runtime error 100 at ");
+  const std::size_t next = run.out.find("Produced by COLOUR");
+  ASSERT_NE(error, std::string::npos) << run.out;
+  ASSERT_NE(next, std::string::npos) << run.out;
+  EXPECT_LT(error, next) << "the menu went on with the next file";
+  EXPECT_LT(run.out.find("Produced by GREY"), error);
+}
+
+// vntmenu -8 without a desktop: the Windows viewer's one line for each file, and the menu
+// goes on to the next.
+TEST(VntmenuChain, TheWindowsViewerWithoutADesktopSaysSoInOneLine) {
+  Sandbox sandbox;
+  for (const char* name : {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    sandbox.UnsetEnv(name);
+  sandbox.Write("A.VNT", Picture());
+  sandbox.Write("B.VNT", Picture());
+  const ProcessResult run = sandbox.Run("vntmenu", {"-8"}, "  \n");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.err,
+            "voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n"
+            "voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n");
+}
+
 // The menu on a real terminal: tmux runs it in an 80 x 25 pane.
 class VntmenuTerminal : public testing::Test {
  protected:

@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 #include "platform/console/console.h"
 #include "platform/dos/dos_exec.h"
@@ -80,26 +78,7 @@ int RunVoxim16(const std::vector<std::string>& arguments) {
   });
 }
 
-bool HasDesktopDisplay() {
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
-  // A Qt platform of its own (offscreen, vnc, linuxfb...) needs no desktop.
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const std::string_view name = platform == nullptr ? "" : platform;
-  return !name.empty() && name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0;
-}
-
 int RunVoximV3(const std::vector<std::string>& arguments) {
-  // Without a desktop the Windows viewer could only fail, and in many lines: one says it.
-  if (!Sibling("voxiw").empty() && !HasDesktopDisplay()) {
-    std::fflush(stdout);
-    std::fputs(kNoDesktopLine, stderr);
-    std::fputc('\n', stderr);
-    return 1;
-  }
   bool ran = false;
   return RunSibling("voximv3", "voxiw", ParseViewerCall(arguments), ran);
 }

@@ -23,14 +23,10 @@ ViewerCall ParseViewerCall(const std::vector<std::string>& arguments);
 // view16's exit code (1 when view16 is not beside it, or the key wait met the end of input).
 int RunVoxim16(const std::vector<std::string>& arguments);
 
-// What the Windows viewer says, on standard error, when there is no desktop to open on.
-inline constexpr const char* kNoDesktopLine =
-    "voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY";
-
 // voximv3 FILE [-k] [-m] [-f]: voxiw FILE, waited for; the options have no effect there.
-// Without voxiw beside it: one line and exit code 1. Without a desktop display (neither
-// DISPLAY nor WAYLAND_DISPLAY set, and no Qt platform of its own in QT_QPA_PLATFORM)
-// voxiw is not started: kNoDesktopLine and exit code 1.
+// Without voxiw beside it: one line and exit code 1. What voxiw says (one line on standard
+// error when there is no desktop display) reaches the terminal as it is, and its exit code
+// is returned.
 int RunVoximV3(const std::vector<std::string>& arguments);
 
 }  // namespace command

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "platform/machine/machine_file.h"
+#include "platform/machine/monitor_launch.h"
 #include "platform/mouse/live_mouse.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
 
@@ -27,9 +29,20 @@ class FakeMonitor {
   explicit FakeMonitor(const Sandbox& sandbox) {
     std::string error;
     EXPECT_TRUE(machine_.Open(sandbox.MachinePath(), error)) << error;
+    Store(machine_.State().monitorBeatMs, pc98::MonotonicMs());
     Store(machine_.State().monitorPid, static_cast<std::int32_t>(getpid()));
+    beat_ = std::thread([this] {
+      while (!stop_) {
+        Store(machine_.State().monitorBeatMs, pc98::MonotonicMs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
   }
-  ~FakeMonitor() { Store(machine_.State().monitorPid, 0); }
+  ~FakeMonitor() {
+    stop_ = true;
+    beat_.join();
+    Store(machine_.State().monitorPid, 0);
+  }
 
   bool WaitForPointerShown(bool shown) {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -55,6 +68,8 @@ class FakeMonitor {
     std::atomic_ref<T>(field).store(value);
   }
   pc98::MachineFile machine_;
+  std::atomic<bool> stop_{false};
+  std::thread beat_;
 };
 
 // Runs `program` while `hand` works the mouse on another thread.
@@ -125,7 +140,9 @@ TEST(LiveMouse, ATapAlreadyReleasedReadsAsItsOwnButton) {
   auto state = std::make_unique<pc98::MachineState>();
   pc98::PowerOn(*state);
   state->monitorPid = static_cast<std::int32_t>(getpid());  // this process stands in
-  pc98::LiveMouse mouse(*state, "unused");
+  state->monitorBeatMs = pc98::MonotonicMs();
+  vantotest::MemoryConsole console;
+  pc98::LiveMouse mouse(*state, "unused", console.Get());
   ASSERT_TRUE(mouse.Open());
   struct Case {
     std::uint8_t lastPressButton;

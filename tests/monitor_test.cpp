@@ -3,6 +3,7 @@
 // colours, changes followed live) and its start from a program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -266,20 +268,43 @@ bool TakeScreenshot(const Sandbox& sandbox, const std::string& display, Screensh
 
 // What the monitor must show: the colour of every screen pixel.
 struct Expected {
-  pc98::IndexedFrame frame;
-  pc98::Rgb8Palette palette;
-  pc98::Rgb8 At(int x, int y) const { return palette[frame.At(x, y)]; }
+  std::vector<pc98::Rgb8> pixels = std::vector<pc98::Rgb8>(pc98::IndexedFrame::kPixels);
+  pc98::Rgb8 At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * pc98::kScreenWidth + x];
+  }
 };
 
-Expected ExpectedScreen(const pc98::MachineState& state) {
+Expected FromFrame(const pc98::IndexedFrame& frame, const pc98::Rgb8Palette& palette) {
   Expected expected;
-  pc98::ReadPage(state.pages[state.displayPage], expected.frame);
-  for (int index = 0; index < pc98::kPaletteEntries; ++index) {
-    const pc98::PaletteLevels levels = state.palette[index];
-    expected.palette[index] = {pc98::LevelToRgb8(levels.red), pc98::LevelToRgb8(levels.green),
-                               pc98::LevelToRgb8(levels.blue)};
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x)
+      expected.pixels[static_cast<std::size_t>(y) * pc98::kScreenWidth + x] =
+          palette[frame.At(x, y) & 15];
   }
   return expected;
+}
+
+Expected ExpectedScreen(const pc98::MachineState& state) {
+  pc98::IndexedFrame frame;
+  pc98::ReadPage(state.pages[state.displayPage], frame);
+  return FromFrame(frame, pc98::PaletteToRgb8(state.palette));
+}
+
+// A 640x400 PNG of any colour type as 8-bit RGB (pc98 shot --with-text writes RGB).
+bool ReadRgbPng(const std::filesystem::path& path, Expected& expected) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  if (image.width != pc98::kScreenWidth || image.height != pc98::kScreenHeight) {
+    png_image_free(&image);
+    return false;
+  }
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  for (std::size_t i = 0; i < expected.pixels.size(); ++i)
+    expected.pixels[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  return true;
 }
 
 // Screen pixels whose colour differs in `shot`, the picture's top left corner at (left, top);
@@ -339,16 +364,42 @@ std::map<std::string, std::optional<std::string>> MonitorEnv(const std::string& 
           {"VANTO_MONITOR", "off"}};
 }
 
-TEST(MonitorRunning, OnlyALiveProcessCounts) {
+TEST(MonitorRunning, OnlyALiveProcessWithAFreshBeatCounts) {
   auto state = std::make_unique<pc98::MachineState>();
   pc98::PowerOn(*state);
   EXPECT_FALSE(pc98::MonitorRunning(*state)) << "monitorPid 0: no monitor";
   state->monitorPid = getpid();
-  EXPECT_TRUE(pc98::MonitorRunning(*state)) << "this process exists";
+  state->monitorBeatMs = pc98::MonotonicMs();
+  EXPECT_TRUE(pc98::MonitorRunning(*state)) << "this process exists and beats";
+  // A pid that lives on in another process (the monitor killed, its pid given again) has no
+  // fresh beat.
+  state->monitorBeatMs = pc98::MonotonicMs() - pc98::kMonitorBeatStaleMs - 100;
+  EXPECT_FALSE(pc98::MonitorRunning(*state)) << "a beat that stands still is no monitor";
+  state->monitorBeatMs = 0;
+  EXPECT_FALSE(pc98::MonitorRunning(*state)) << "a monitor that never beat";
+  state->monitorBeatMs = pc98::MonotonicMs();
   state->monitorPid = 0x7FFFFFFF;  // above the largest pid Linux hands out (2^22)
   EXPECT_FALSE(pc98::MonitorRunning(*state));
   state->monitorPid = -1;  // kill(-1, 0) would ask about every process
   EXPECT_FALSE(pc98::MonitorRunning(*state));
+
+  // A monitor killed with SIGKILL and not yet reaped is a zombie: its pid exists, its beat
+  // may still be fresh, and yet it is gone.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        return text.find(") Z") != std::string::npos;
+      },
+      5000));
+  state->monitorPid = child;
+  state->monitorBeatMs = pc98::MonotonicMs();
+  EXPECT_FALSE(pc98::MonitorRunning(*state)) << "a zombie is no monitor";
+  waitpid(child, nullptr, 0);
 }
 
 TEST(MonitorProgram, CommandLineAndRefusals) {
@@ -572,14 +623,12 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
     ~Stopper() { kill(pid, SIGTERM); }
   } stopper{monitor};
 
-  const ProcessResult shot = sandbox.Run("pc98", {"shot", "screen.png"});
+  // The monitor shows the page with the text screen over it, which shot --with-text saves.
+  const ProcessResult shot = sandbox.Run("pc98", {"shot", "--with-text", "screen.png"});
   ASSERT_EQ(shot.exitCode, 0) << shot.err;
-  const auto read = pc98tool::ReadIndexedPng((sandbox.Dir() / "screen.png").string());
-  ASSERT_TRUE(read) << read.Message();
-  const pc98tool::IndexedPng& png = *read;
+  EXPECT_EQ(shot.err, "");
   Expected expected;
-  expected.frame = png.frame;
-  std::copy(png.palette.begin(), png.palette.end(), expected.palette.begin());
+  ASSERT_TRUE(ReadRgbPng(sandbox.Dir() / "screen.png", expected));
 
   Screenshot seen;
   int left = 0, top = 0;
@@ -590,6 +639,31 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
       },
       5000);
   EXPECT_TRUE(found) << "the monitor window does not show the screen that pc98 shot saved";
+
+  // Without the text layer (Ctrl+T in the window) it shows the graphics alone, which
+  // pc98 shot saves.
+  if (FindOnPath("xdotool").empty()) return;
+  const ProcessResult plain = sandbox.Run("pc98", {"shot", "plain.png"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const auto read = pc98tool::ReadIndexedPng((sandbox.Dir() / "plain.png").string());
+  ASSERT_TRUE(read) << read.Message();
+  const pc98tool::IndexedPng& png = *read;
+  pc98::Rgb8Palette palette{};
+  std::copy(png.palette.begin(), png.palette.end(), palette.begin());
+  const Expected graphics = FromFrame(png.frame, palette);
+  const ProcessResult key = sandbox.Run(
+      FindOnPath("xdotool"),
+      {"search", "--sync", "--pid", std::to_string(monitor), "windowfocus", "key", "ctrl+t"});
+  ASSERT_EQ(key.exitCode, 0) << key.err;
+  std::string first;
+  long mismatches = -1;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return TakeScreenshot(sandbox, display.Name(), seen) &&
+               (mismatches = Mismatches(seen, left, top, graphics, first)) == 0;
+      },
+      5000))
+      << mismatches << " pixels differ from pc98 shot after Ctrl+T, first " << first;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/dos/run_time.h"
 #include "platform/machine/machine_state.h"
+#include "platform/machine/monitor_launch.h"
 #include "platform/mouse/live_mouse.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/mouse/scripted_mouse.h"
@@ -212,6 +213,7 @@ struct LiveMachine {
   LiveMachine() : state(std::make_unique<pc98::MachineState>()) {
     pc98::PowerOn(*state);
     state->monitorPid = getpid();
+    state->monitorBeatMs = pc98::MonotonicMs();
     state->pointerPresses = 7;
   }
   std::unique_ptr<pc98::MachineState> state;
@@ -220,7 +222,8 @@ struct LiveMachine {
 TEST(LiveMouse, ReadsTheMonitorsPointer) {
   LiveMachine machine;
   pc98::MachineState& state = *machine.state;
-  pc98::MouseDriver driver(std::make_unique<pc98::LiveMouse>(state, "unused"));
+  vantotest::MemoryConsole console;
+  pc98::MouseDriver driver(std::make_unique<pc98::LiveMouse>(state, "unused", console.Get()));
   EXPECT_EQ(Call(driver, Service::Reset).ax, Service::Installed);
   EXPECT_EQ(state.pointerShown, 0);
   Call(driver, Service::ShowPointer);
@@ -254,10 +257,17 @@ TEST(LiveMouse, ReadsTheMonitorsPointer) {
   Call(driver, Service::HidePointer);
   EXPECT_EQ(state.pointerShown, 0);
 
-  // Once the monitor has gone, no button is down.
+  // Once the monitor has gone (its window closed), the program ends with one line rather
+  // than wait for a mouse that is not there.
   state.pointerButtons = 1;
   state.monitorPid = 0;
-  EXPECT_EQ(Call(driver, Service::GetPosition).bx, 0);
+  try {
+    Call(driver, Service::GetPosition);
+    ADD_FAILURE() << "a program reading a closed monitor's mouse goes on";
+  } catch (const pc98::ProgramExit& exit) {
+    EXPECT_EQ(exit.Code(), 1);
+  }
+  EXPECT_EQ(console.Output(), "the monitor window was closed\n");
 }
 
 TEST(LiveMouse, NoMonitorNoDriver) {
@@ -267,7 +277,9 @@ TEST(LiveMouse, NoMonitorNoDriver) {
   const char* before = std::getenv("VANTO_MONITOR");
   const std::string saved = before != nullptr ? before : "";
   setenv("VANTO_MONITOR", "off", 1);
-  pc98::MouseDriver driver(std::make_unique<pc98::LiveMouse>(*machine.state, "unused"));
+  vantotest::MemoryConsole console;
+  pc98::MouseDriver driver(
+      std::make_unique<pc98::LiveMouse>(*machine.state, "unused", console.Get()));
   EXPECT_EQ(Call(driver, Service::Reset).ax, 0);
   if (before != nullptr) {
     setenv("VANTO_MONITOR", saved.c_str(), 1);

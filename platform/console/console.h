@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <memory>
 #include <string_view>
+
+#include "platform/console/text_layer.h"
 
 namespace pc98 {
 
@@ -30,6 +33,10 @@ class Console {
   static Console& Standard();
 
   bool IsTerminal() const { return terminal_; }
+
+  // Keeps the machine's text screen as a second view of this console from now on, its
+  // cursor shown; nullptr detaches it.
+  void AttachTextScreen(TextScreen* screen);
 
   void Write(std::string_view utf8);
   // Text from a file, in CP932: shown converted, its control characters as blanks.
@@ -60,12 +67,17 @@ class Console {
 
  private:
   int NextInputByte();
+  // Writes to the output only: terminal control sequences, which the text layer follows
+  // through the operation itself.
+  void Emit(std::string_view sequence);
 
   std::FILE* input_;
   std::FILE* output_;
   bool terminal_;
   bool atLineStart_ = true;
   int windowLeft_ = 1, windowTop_ = 1, windowRight_ = 80, windowBottom_ = 25;
+  bool reverse_ = false;
+  std::unique_ptr<TextLayer> text_;
 };
 
 }  // namespace pc98

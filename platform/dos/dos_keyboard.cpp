@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "platform/console/console.h"
+#include "platform/console/machine_keyboard.h"
 #include "platform/dos/run_time.h"
 
 namespace pc98 {
@@ -253,7 +254,14 @@ int DosKeyboard::ReadInputByte(int timeoutMs) {
       screenChanged = 0;
       return DosKey::ScreenChanged;
     }
-    int waitMs = -1;
+    // Keys typed into the monitor window come beside the terminal's: the terminal is polled
+    // in short spells while a key is waited for.
+    const bool monitorKeys = timeoutMs < 0 && terminal_ && MonitorKeysAttached();
+    if (monitorKeys) {
+      const int key = TakeMonitorKey();
+      if (key >= 0) return key;
+    }
+    int waitMs = monitorKeys ? kMonitorKeyPollMs : -1;
     if (timeoutMs >= 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -265,6 +273,7 @@ int DosKeyboard::ReadInputByte(int timeoutMs) {
     const int polled = poll(&ready, 1, waitMs);
     if (polled < 0 && errno != EINTR) return EOF;
     if (polled < 0) continue;  // a signal: looked at above, or the time is counted on
+    if (polled == 0 && monitorKeys) continue;
     if (polled == 0) return kNoByteYet;
     unsigned char byte = 0;
     const ssize_t got = read(fd, &byte, 1);
@@ -277,6 +286,7 @@ int DosKeyboard::ReadInputByte(int timeoutMs) {
 int DosKeyboard::ReadKey() {
   console_.Flush();
   if (terminal_) EnterRawMode(fileno(input_));
+  const WaitNote note(WaitKind::Key);
   const int key = decoder_.NextKey();
   if (key == EOF) {
     Release();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console/machine_keyboard.h"
 #include "platform/dos/run_time.h"
 #include "platform/machine/monitor_launch.h"
 #include "platform/suite_version.h"
@@ -44,9 +45,15 @@ int RunDosMain(const char* name, int argc, char** argv,
       [&machineFile] { StartMonitorIfWanted(machineFile.State(), machineFile.Path()); });
   DosMemory memory(freeParagraphs);
   Console& console = Console::Standard();
+  // The text screen of the machine is a second view of the console, and the keys typed into
+  // the monitor reach the program; both end before the machine file is unmapped.
+  console.AttachTextScreen(&machineFile.State().text);
+  UseMachineKeyboard(&machineFile.State(), name);
   DosMachine machine{console, graphics, memory, std::vector<std::string>(argv + 1, argv + argc)};
   const int code = RunDosProgram(console, [&] { return program(machine); });
   graphics.MarkChanged();
+  UseMachineKeyboard(nullptr, {});
+  console.AttachTextScreen(nullptr);
   return code;
 }
 

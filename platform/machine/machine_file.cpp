@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/machine/machine_upgrade.h"
+
 namespace pc98 {
 namespace {
 
@@ -77,8 +79,12 @@ bool MachineFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size != static_cast<off_t>(sizeof(MachineState))) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      !GrowEarlierLayout(fd, info.st_size, path, error)) {
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(sizeof(MachineState))) {
     close(fd);
     error = "not a machine file (wrong size): " + path;
     return false;
@@ -95,6 +101,7 @@ bool MachineFile::Open(const std::string& path, std::string& error) {
     error = "not a machine file (wrong signature): " + path;
     return false;
   }
+  if (IsGrownEarlierLayout(*state)) StampCurrentLayout(*state);
   if (state->version != kMachineVersion || state->sizeBytes != sizeof(MachineState)) {
     munmap(mapped, sizeof(MachineState));
     error = "machine file of another version (" + std::to_string(state->version) +

@@ -1,6 +1,7 @@
 // The PC-9801 state that outlives a program: graphics pages, analog palette, page
-// selection and the mouse pointer shared with the monitor. This struct is the exact
-// layout of the machine file, so its size and field offsets never change within a version.
+// selection, the text screen, the key buffer and the mouse pointer shared with the monitor.
+// This struct is the exact layout of the machine file, so its size and field offsets never
+// change within a version.
 #pragma once
 
 #include <array>
@@ -11,7 +12,7 @@ namespace pc98 {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 400;
-inline constexpr int kPlaneRowBytes = kScreenWidth / 8;              // 8 pixels per byte
+inline constexpr int kPlaneRowBytes = kScreenWidth / 8;  // 8 pixels per byte
 inline constexpr std::size_t kPlaneBytes = kPlaneRowBytes * kScreenHeight;
 inline constexpr int kPlaneCount = 4;
 inline constexpr int kPageCount = 2;
@@ -38,7 +39,69 @@ using PlaneBytes = std::array<std::uint8_t, kPlaneBytes>;
 using GraphicsPage = std::array<PlaneBytes, kPlaneCount>;
 
 inline constexpr std::array<char, 8> kMachineSignature = {'V', 'A', 'N', 'T', 'O', '9', '8', 'M'};
-inline constexpr std::uint32_t kMachineVersion = 1;
+// Version 1 ended after the graphics pages; version 2 appends the text screen, the key
+// buffer and the monitor's clock and wake-up words. A version 1 file grows in place: its
+// header and pages stay where they are, and the appended part starts all zero, which is a
+// cleared text screen and an empty key buffer.
+inline constexpr std::uint32_t kMachineVersion = 2;
+inline constexpr std::uint32_t kMachineVersion1Bytes = 256 + 2 * 4 * 32000;
+
+// The text screen over the graphics: 80 x 25 character cells of 8 x 16 pixels.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+
+namespace TextAttribute {
+inline constexpr std::uint8_t Reverse = 0x01;  // dark glyph on a light cell
+}  // namespace TextAttribute
+
+// What a cell holds of a character: double-width characters (the double-byte characters of
+// Shift-JIS) take two cells, both with the character's code.
+enum class CellPart : std::uint8_t {
+  Single = 0,
+  LeftHalf = 1,
+  RightHalf = 2,
+};
+
+struct TextCell {
+  std::uint16_t code;      // the Unicode character (BMP); 0 is an empty cell
+  std::uint8_t attribute;  // TextAttribute bits
+  CellPart part;
+};
+static_assert(sizeof(TextCell) == 4);
+
+struct TextScreen {
+  std::array<TextCell, kTextColumns * kTextRows> cells;  // row by row
+  std::uint8_t cursorColumn;  // 0..80; past the window's right edge the next character wraps
+  std::uint8_t cursorRow;     // 0..24
+  std::uint8_t cursorShown;   // 1 while the cursor shows
+  std::uint8_t reserved;
+  std::uint32_t generation;  // advanced after every change
+};
+static_assert(sizeof(TextScreen) == 8008);
+
+// Keys typed into the monitor window, for the program that waits for a key or a line.
+inline constexpr std::uint32_t kKeyBufferSize = 32;
+struct KeyBuffer {
+  std::array<std::uint8_t, kKeyBufferSize> keys;  // key n at keys[n % kKeyBufferSize]
+  std::uint32_t written;                          // keys put in by the monitor
+  std::uint32_t taken;                            // keys taken by the program
+};
+static_assert(sizeof(KeyBuffer) == 40);
+
+// What a program waits for, shown by the monitor (and the keys it takes).
+enum class WaitKind : std::uint8_t {
+  None = 0,
+  Key = 1,
+  Line = 2,
+  Mouse = 3,
+};
+struct InputWait {
+  std::int32_t pid;  // the waiting program, 0 when none waits
+  WaitKind kind;
+  std::uint8_t reserved[3];
+  std::array<char, 16> program;  // its name, NUL-terminated
+};
+static_assert(sizeof(InputWait) == 24);
 
 struct MachineState {
   std::array<char, 8> signature;  // kMachineSignature
@@ -66,25 +129,41 @@ struct MachineState {
   std::int16_t pointerY;         // 0..399
   std::uint16_t pointerButtons;  // bit 0 left, bit 1 right
   std::uint8_t pointerShown;     // set by the mouse driver's show and hide services
-  std::uint8_t lastPressButton;   // the button of the newest press (bit 0 left, bit 1 right)
+  std::uint8_t lastPressButton;  // the button of the newest press (bit 0 left, bit 1 right)
   std::uint32_t pointerPresses;  // count of button presses seen by the monitor
 
   std::uint8_t reserved2[256 - 96];
 
   std::array<GraphicsPage, kPageCount> pages;
+
+  // Version 2 from here on.
+  TextScreen text;
+  KeyBuffer keyBuffer;
+  InputWait wait;
+  // Advanced by the monitor on every change of the pointer fields and of monitorPid, and
+  // waited on (futex) by a program reading the mouse.
+  std::uint32_t pointerGeneration;
+  // Advanced by a program that opens the live mouse: a minimised monitor comes up.
+  std::uint32_t mouseOpens;
+  // CLOCK_MONOTONIC milliseconds of the monitor's latest beat: a monitor counts as alive
+  // only while this advances.
+  std::uint64_t monitorBeatMs;
+  std::uint8_t reserved3[8192 - 8008 - 40 - 24 - 16];
 };
 
 static_assert(offsetof(MachineState, palette) == 24);
 static_assert(offsetof(MachineState, generation) == 72);
 static_assert(offsetof(MachineState, pages) == 256, "the header of the machine file is 256 bytes");
-static_assert(sizeof(MachineState) == 256 + 2 * 4 * 32000);
+static_assert(offsetof(MachineState, text) == kMachineVersion1Bytes,
+              "version 2 appends to the layout of version 1");
+static_assert(sizeof(MachineState) == kMachineVersion1Bytes + 8192);
 
 // The palette after power-on: the eight digital colours at level 7, grey, and the eight
 // bright colours at level 15, in colour-index order (bit 0 blue, bit 1 red, bit 2 green).
 std::array<PaletteLevels, kPaletteEntries> DefaultPalette();
 
 // Puts a state into its power-on form: graphics off, both pages 0, display and draw page 0,
-// the default palette.
+// the default palette, the text screen cleared.
 void PowerOn(MachineState& state);
 
 }  // namespace pc98

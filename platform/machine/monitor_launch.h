@@ -8,14 +8,22 @@
 
 namespace pc98 {
 
-// Whether the monitor named in `state` still runs: monitorPid is set and that process exists.
+// A live monitor beats every quarter second; one whose beat is older than this is gone,
+// whatever process now has its pid.
+inline constexpr std::uint64_t kMonitorBeatStaleMs = 2000;
+
+// CLOCK_MONOTONIC in milliseconds, the clock of monitorBeatMs.
+std::uint64_t MonotonicMs();
+
+// Whether the monitor named in `state` still runs: monitorPid is set, that process exists
+// and is no zombie, and its beat advanced within kMonitorBeatStaleMs.
 bool MonitorRunning(const MachineState& state);
 
 // Starts `pc98-monitor --machine machinePath` in the background, detached, unless one runs
 // already, VANTO_MONITOR is "off" or no desktop display (DISPLAY, WAYLAND_DISPLAY) is set.
-// Never fails the caller: a monitor that cannot be started is simply not there. Waits up to
-// about two seconds for a started monitor to take the machine, so that the mouse is there
-// when this returns; returns whether a monitor runs.
+// Never fails the caller: a monitor that cannot be started is simply not there, and why is
+// one line on standard error. Waits up to about two seconds for a started monitor to take
+// the machine, so that the mouse is there when this returns; returns whether a monitor runs.
 bool StartMonitorIfWanted(MachineState& state, const std::string& machinePath);
 
 }  // namespace pc98

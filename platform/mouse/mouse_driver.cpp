@@ -105,7 +105,7 @@ MouseDriver InstallMouseDriver(MachineState& state, const std::string& machinePa
   if (setting != nullptr && *setting != '\0') {
     return MouseDriver(std::make_unique<ScriptedMouse>(setting, console));
   }
-  return MouseDriver(std::make_unique<LiveMouse>(state, machinePath));
+  return MouseDriver(std::make_unique<LiveMouse>(state, machinePath, console));
 }
 
 }  // namespace pc98

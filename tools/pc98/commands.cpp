@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/console/text_layer.h"
 #include "platform/host/output_file.h"
 #include "platform/host/shown_name.h"
 #include "platform/machine/frame.h"
@@ -24,6 +27,8 @@
 #include "tools/pc98/png_screen.h"
 #include "tools/pc98/printout.h"
 #include "tools/pc98/standard_stream.h"
+
+extern char** environ;
 
 namespace pc98tool {
 namespace {
@@ -36,6 +41,9 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  shot OUT.png   write the display page as a 640x400 indexed PNG\n"
+    "  shot --with-text OUT.png\n"
+    "                 write what the monitor shows: the page with the text screen over it\n"
+    "  text           print the text screen as 25 lines of UTF-8\n"
     "  load IN.png    load a 640x400 indexed PNG into page 0 and the palette\n"
     "  reset          put the machine into its power-on state\n"
     "  monitor        a desktop window showing the display page live (pc98-monitor)\n"
@@ -61,11 +69,13 @@ struct Command {
 
 const Command kCommands[] = {
     {"shot", "OUT.png", 1,
-     "Usage: pc98 shot OUT.png\n"
+     "Usage: pc98 shot [--with-text] OUT.png\n"
      "Writes the display page as a 640x400 8-bit indexed PNG: each pixel's value is its\n"
      "colour index 0-15, and the 16 palette entries are the analog palette's levels times\n"
      "17. OUT.png is replaced only once it is completely written. Prints OUT.png; OUT.png\n"
-     "of - writes the PNG to standard output instead.\n",
+     "of - writes the PNG to standard output instead.\n"
+     "With --with-text it writes what the monitor shows instead: the page with the text\n"
+     "screen over it, as a 640x400 RGB PNG (drawn by pc98-monitor without a window).\n",
      [](const std::vector<std::string>& operands) { return Shot(operands[0]); }},
     {"load", "IN.png", 1,
      "Usage: pc98 load IN.png\n"
@@ -75,10 +85,16 @@ const Command kCommands[] = {
      "their levels). Display page and draw page become 0. Any other file is refused and\n"
      "the machine is left as it was. IN.png of - is read from standard input.\n",
      [](const std::vector<std::string>& operands) { return Load(InputPath(operands[0])); }},
+    {"text", nullptr, 0,
+     "Usage: pc98 text\n"
+     "Prints the text screen that lies over the graphics as 25 lines of UTF-8, one per\n"
+     "row of 80 cells, trailing blanks dropped. Double-width characters take two cells.\n",
+     [](const std::vector<std::string>&) { return Text(); }},
     {"reset", nullptr, 0,
      "Usage: pc98 reset\n"
      "Puts the machine into its power-on state: graphics off, both pages 0, display and\n"
-     "draw page 0, the default palette. A running monitor stays attached.\n",
+     "draw page 0, the default palette, the text screen cleared. A running monitor stays\n"
+     "attached.\n",
      [](const std::vector<std::string>&) { return Reset(); }},
     {"printout", "IN.prn OUT.png", 2,
      "Usage: pc98 printout IN.prn OUT.png\n"
@@ -141,15 +157,22 @@ std::string FailedOption(char** argv) {
 int RunCommand(const Command& command, int argc, char** argv) {
   static const option kOptions[] = {
       {"help", no_argument, nullptr, 'h'},
+      {"with-text", no_argument, nullptr, 'w'},
       {nullptr, 0, nullptr, 0},
   };
   const std::string see = std::string(" (see pc98 ") + command.name + " --help)";
+  const bool isShot = std::string_view(command.name) == "shot";
+  bool withText = false;
   opterr = 0;
   optind = 0;
   for (int code; (code = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
     if (code == 'h') {
       std::fputs(command.help, stdout);
       return 0;
+    }
+    if (code == 'w' && isShot) {
+      withText = true;
+      continue;
     }
     return UsageError(std::string(command.name) + ": unknown option " + FailedOption(argv) + see);
   }
@@ -162,6 +185,7 @@ int RunCommand(const Command& command, int argc, char** argv) {
                       (command.operandCount == 1 ? "exactly one argument, " : "the arguments ") +
                       command.operands + see);
   }
+  if (withText) return ShotWithText(operands[0]);
   return command.run(operands);
 }
 
@@ -253,6 +277,45 @@ int Shot(const std::string& outPath) {
   return 0;
 }
 
+int ShotWithText(const std::string& outPath) {
+  // The monitor's own drawing makes the picture, so that it is exactly what the monitor
+  // shows; the machine file is opened first for its messages.
+  {
+    pc98::MachineFile machine;
+    if (!OpenMachine(machine)) return 1;
+  }
+  const std::string program = FindMonitorProgram();
+  if (program.empty()) return Error("shot: pc98-monitor not found beside pc98 or on PATH");
+  std::vector<std::string> argText{program, "--machine", pc98::MachineFilePath(),
+                                   "--shot-with-text", outPath};
+  std::vector<char*> argv;
+  for (std::string& text : argText)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) return Error("shot: cannot start " + program + ": " + std::strerror(spawned));
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;  // it said why
+  std::printf("%s\n", outPath.c_str());
+  return 0;
+}
+
+int Text() {
+  pc98::MachineFile machine;
+  if (!OpenMachine(machine)) return 1;
+  std::string lines;
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    lines += pc98::TextRowUtf8(machine.State().text, row);
+    lines += '\n';
+  }
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : Error("text: cannot write standard output");
+}
+
 int Load(const std::string& inPath) {
   // The whole picture is decoded and checked before the machine is touched.
   const host::Result<IndexedPng> read = ReadIndexedPng(inPath);
@@ -284,6 +347,9 @@ int Reset() {
   const std::int16_t pointerX = state.pointerX, pointerY = state.pointerY;
   const std::uint16_t pointerButtons = state.pointerButtons;
   const std::uint32_t pointerPresses = state.pointerPresses;
+  const std::uint32_t pointerGeneration = state.pointerGeneration;
+  const std::uint32_t mouseOpens = state.mouseOpens;
+  const std::uint64_t monitorBeatMs = state.monitorBeatMs;
   pc98::PowerOn(state);
   state.generation = generation + 1;
   state.monitorPid = monitorPid;
@@ -292,6 +358,9 @@ int Reset() {
   state.pointerY = pointerY;
   state.pointerButtons = pointerButtons;
   state.pointerPresses = pointerPresses;
+  state.pointerGeneration = pointerGeneration;
+  state.mouseOpens = mouseOpens;
+  state.monitorBeatMs = monitorBeatMs;
   return 0;
 }
 

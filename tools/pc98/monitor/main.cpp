@@ -1,6 +1,8 @@
 // pc98-monitor: a desktop window that shows a machine's display page live and, while it
 // runs, serves as that machine's mouse.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
@@ -18,7 +20,9 @@
 
 #include "platform/machine/machine_file.h"
 #include "platform/suite_version.h"
+#include "tools/pc98/monitor/machine_link.h"
 #include "tools/pc98/monitor/monitor_window.h"
+#include "tools/pc98/monitor/screen_image.h"
 
 namespace {
 
@@ -29,55 +33,23 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "      --machine PATH  the machine file (default: VANTO_MACHINE, else the per-user file)\n"
+    "      --shot-with-text OUT.png\n"
+    "                      write what the window shows (page and text screen, 640x400)\n"
     "  -h, --help          this text\n"
-    "      --version       the version\n";
-
-// A live monitor advances its beat every quarter second; one that has not moved in this
-// long is gone, whatever process now has its pid.
-constexpr auto kBeatWait = std::chrono::milliseconds(800);
+    "      --version       the version\n"
+    "Ctrl+T in the window hides and shows the text screen.\n";
 
 volatile std::sig_atomic_t gStopRequested = 0;
 void RequestStop(int) {
   gStopRequested = 1;
 }
 
-// The machine whose monitorPid this process holds, released at every way out.
-pc98::MachineState* gHeld = nullptr;
+// The machine this process holds as its monitor, given back at every way out.
+MachineLink* gLink = nullptr;
 
 void Release() {
-  if (gHeld == nullptr) return;
-  std::int32_t mine = getpid();
-  std::atomic_ref<std::int32_t>(gHeld->monitorPid).compare_exchange_strong(mine, 0);
-  gHeld = nullptr;
-}
-
-bool ProcessExists(std::int32_t pid) {
-  return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
-
-// Takes the machine unless a live monitor holds it; `holder` is that monitor's pid.
-bool Hold(pc98::MachineState& state, std::int32_t& holder) {
-  std::atomic_ref<std::int32_t> monitorPid(state.monitorPid);
-  const std::int32_t mine = getpid();
-  std::int32_t seen = monitorPid.load();
-  if (ProcessExists(seen) && seen != mine) {
-    std::atomic_ref<std::uint32_t> beat(state.monitorBeat);
-    const std::uint32_t before = beat.load();
-    std::this_thread::sleep_for(kBeatWait);
-    if (beat.load() != before || monitorPid.load() != seen) {
-      holder = monitorPid.load();
-      return false;
-    }
-  }
-  // Exchanged only from the value judged dead or absent: of two monitors starting at once,
-  // one wins.
-  if (!monitorPid.compare_exchange_strong(seen, mine)) {
-    holder = seen;
-    return false;
-  }
-  gHeld = &state;
-  std::atomic_ref<std::uint32_t>(state.monitorBeat).fetch_add(1);
-  return true;
+  if (gLink != nullptr) gLink->Close();
+  gLink = nullptr;
 }
 
 bool IsSet(const char* name) {
@@ -120,8 +92,52 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
+namespace {
+
+// Writes the picture the window shows, without a window: the page and the text screen.
+int WriteShotWithText(int argc, char** argv, const std::string& machinePath,
+                      const std::string& outPath) {
+  pc98::MachineFile machine;
+  std::string error;
+  if (!machine.Open(machinePath, error)) {
+    std::fprintf(stderr, "pc98-monitor: %s\n", error.c_str());
+    return 1;
+  }
+  // Fonts need an application; no display is needed for this. Qt's remarks about the
+  // desktop (no runtime directory, say) do not concern a picture.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg || type == QtCriticalMsg) {
+      std::fprintf(stderr, "pc98-monitor: %s\n", message.toLocal8Bit().constData());
+    }
+  });
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  (void)argc;
+  const pc98::MachineState& state = machine.State();
+  QImage picture(pc98::kScreenWidth, pc98::kScreenHeight, QImage::Format_RGB32);
+  PaintPage(state.pages[state.displayPage & 1], state.palette, state.graphicsOn != 0, picture);
+  PaintText(state.text, picture);
+  // Written beside the target and renamed over it, so a failure leaves nothing half-written.
+  const std::string temp = outPath + ".pc98-shot-" + std::to_string(getpid()) + ".png";
+  if (!picture.save(QString::fromStdString(temp), "PNG")) {
+    std::remove(temp.c_str());
+    std::fprintf(stderr, "pc98-monitor: cannot write %s\n", outPath.c_str());
+    return 1;
+  }
+  if (std::rename(temp.c_str(), outPath.c_str()) != 0) {
+    std::fprintf(stderr, "pc98-monitor: cannot write %s: %s\n", outPath.c_str(),
+                 std::strerror(errno));
+    std::remove(temp.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string machinePath;
+  std::string machinePath, shotPath;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -136,20 +152,33 @@ int main(int argc, char** argv) {
       machinePath = argv[++i];
     } else if (arg.starts_with("--machine=") && arg.size() > 10) {
       machinePath = std::string(arg.substr(10));
+    } else if (arg == "--shot-with-text" && i + 1 < argc) {
+      shotPath = argv[++i];
     } else {
       std::fprintf(stderr, "pc98-monitor: %s %s\n",
-                   arg == "--machine" ? "missing path after" : "unknown argument", argv[i]);
+                   arg == "--machine" || arg == "--shot-with-text" ? "missing path after"
+                                                                   : "unknown argument",
+                   argv[i]);
       std::fputs(kUsage, stderr);
       return 1;
     }
   }
   if (machinePath.empty()) machinePath = pc98::MachineFilePath();
+  if (!shotPath.empty()) return WriteShotWithText(argc, argv, machinePath, shotPath);
 
-  pc98::MachineFile machine;
-  std::string error;
-  if (!machine.Open(machinePath, error)) {
-    std::fprintf(stderr, "pc98-monitor: %s\n", error.c_str());
-    return 1;
+  // The program that started this monitor reads its first words on a pipe and then closes
+  // it; what is written later is lost, and must not end the monitor.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  MachineLink link(machinePath);
+  {
+    // The file is checked before the display, so that a foreign file is the message.
+    pc98::MachineFile machine;
+    std::string error;
+    if (!machine.Open(machinePath, error)) {
+      std::fprintf(stderr, "pc98-monitor: %s\n", error.c_str());
+      return 1;
+    }
   }
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
     std::fputs("pc98-monitor: no desktop display (DISPLAY and WAYLAND_DISPLAY are not set)\n",
@@ -168,12 +197,12 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   gStarting = false;
 
-  std::int32_t holder = 0;
-  if (!Hold(machine.State(), holder)) {
-    std::fprintf(stderr, "pc98-monitor: a monitor of this machine runs already (process %d): %s\n",
-                 static_cast<int>(holder), machinePath.c_str());
+  std::string error;
+  if (!link.Open(true, error)) {
+    std::fprintf(stderr, "pc98-monitor: %s\n", error.c_str());
     return 1;
   }
+  gLink = &link;
   // Qt ends the process with exit() when the display connection breaks.
   std::atexit(Release);
 
@@ -183,7 +212,7 @@ int main(int argc, char** argv) {
   });
   stopWatch.start(50);
 
-  MonitorWindow window(machine.State(), machinePath);
+  MonitorWindow window(link);
   window.show();
   const int status = app.exec();
   Release();

@@ -1,18 +1,29 @@
 // Live redraw by comparison: a 60 Hz tick compares the machine with what was last drawn and
-// repaints only on a difference, so an idle machine costs one memcmp per frame.
+// repaints only on a difference, so an idle machine costs one memcmp per frame. Before each
+// read the tick checks that the mapped file is still whole and still the one at the path.
 #include "tools/pc98/monitor/monitor_window.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QScreen>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "platform/machine/frame.h"
+#include "platform/machine/monitor_launch.h"
+#include "tools/pc98/monitor/screen_image.h"
 
 namespace {
 
@@ -53,115 +64,249 @@ const QPolygon& ArrowShape() {
   return arrow;
 }
 
+bool ProcessAlive(std::int32_t pid) {
+  return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// The key a DOS program gets for a key typed into the window; 0 for keys it has none for.
+// The arrows up and down are the keypad's 8 and 2, as the programs' menus take them.
+std::uint8_t DosKey(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Up:
+      return '8';
+    case Qt::Key_Down:
+      return '2';
+    default:
+      break;
+  }
+  const QString text = event.text();
+  if (text.size() != 1) return 0;
+  const char16_t c = text[0].unicode();
+  return c >= 0x20 && c < 0x7F ? static_cast<std::uint8_t>(c) : 0;
+}
+
+const char* WaitWords(pc98::WaitKind kind) {
+  switch (kind) {
+    case pc98::WaitKind::Key:
+      return "waits for a key";
+    case pc98::WaitKind::Line:
+      return "waits for a line";
+    case pc98::WaitKind::Mouse:
+      return "waits for the mouse";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
-MonitorWindow::MonitorWindow(pc98::MachineState& state, const std::string& machinePath)
-    : state_(state),
+MonitorWindow::MonitorWindow(MachineLink& link)
+    : link_(link),
       shown_(std::make_unique<Shown>()),
       picture_(pc98::kScreenWidth, pc98::kScreenHeight, QImage::Format_RGB32) {
-  setWindowTitle(QString::fromUtf8("PC-9801 monitor — ") + QString::fromStdString(machinePath));
+  picture_.fill(Qt::black);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
-  setMinimumSize(pc98::kScreenWidth, pc98::kScreenHeight + kStripHeight);
-  resize(pc98::kScreenWidth, pc98::kScreenHeight + kStripHeight);
+  setFocusPolicy(Qt::StrongFocus);
+  // Small enough for any desktop; the picture shrinks with the window.
+  setMinimumSize(pc98::kScreenWidth / 4, pc98::kScreenHeight / 4 + kStripHeight);
+  QSize size(pc98::kScreenWidth, pc98::kScreenHeight + kStripHeight);
+  if (const QScreen* desktop = QApplication::primaryScreen(); desktop != nullptr) {
+    // The window and its frame within the desktop's available area.
+    const QSize room = desktop->availableGeometry().size() - QSize(16, 48);
+    if (room.width() < size.width() || room.height() < size.height()) {
+      const double shrink =
+          std::min(static_cast<double>(room.width()) / pc98::kScreenWidth,
+                   static_cast<double>(room.height() - kStripHeight) / pc98::kScreenHeight);
+      size = QSize(
+          std::max(minimumWidth(), static_cast<int>(pc98::kScreenWidth * shrink)),
+          std::max(minimumHeight(), static_cast<int>(pc98::kScreenHeight * shrink) + kStripHeight));
+    }
+  }
+  resize(size);
+  UpdateTitle();
 
   frameTimer_.setTimerType(Qt::PreciseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, [this] { Tick(); });
   frameTimer_.start(kFrameIntervalMs);
-  connect(&beatTimer_, &QTimer::timeout, this,
-          [this] { std::atomic_ref<std::uint32_t>(state_.monitorBeat).fetch_add(1); });
+  connect(&beatTimer_, &QTimer::timeout, this, [this] {
+    if (!link_.Beat()) {
+      std::fprintf(stderr, "pc98-monitor: another monitor took the machine: %s\n",
+                   link_.Path().c_str());
+      QApplication::quit();
+    }
+  });
   beatTimer_.start(kBeatIntervalMs);
+  if (link_.IsOpen()) mouseOpensSeen_ = Load(link_.State().mouseOpens);
   Tick();
 }
 
 MonitorWindow::Layout MonitorWindow::ComputeLayout() const {
   Layout layout{};
   layout.devicePixelRatio = devicePixelRatioF();
-  const int width = static_cast<int>(std::floor(this->width() * layout.devicePixelRatio));
-  const int height =
-      static_cast<int>(std::floor((this->height() - kStripHeight) * layout.devicePixelRatio));
-  layout.factor = std::max(1, std::min(width / pc98::kScreenWidth, height / pc98::kScreenHeight));
-  layout.left = std::max(0, (width - pc98::kScreenWidth * layout.factor) / 2);
-  layout.top = std::max(0, (height - pc98::kScreenHeight * layout.factor) / 2);
+  const double width = std::floor(this->width() * layout.devicePixelRatio);
+  const double height = std::floor((this->height() - kStripHeight) * layout.devicePixelRatio);
+  const double fit = std::min(width / pc98::kScreenWidth, height / pc98::kScreenHeight);
+  layout.factor = fit >= 1 ? std::floor(fit) : std::max(fit, 0.05);
+  layout.left = std::max(0.0, std::floor((width - pc98::kScreenWidth * layout.factor) / 2));
+  layout.top = std::max(0.0, std::floor((height - pc98::kScreenHeight * layout.factor) / 2));
   return layout;
 }
 
+void MonitorWindow::FollowFile(MachineLink::Health health) {
+  switch (health) {
+    case MachineLink::Health::Shrunk:
+      fileProblem_ = QStringLiteral("the machine file shrank, it is no machine any more");
+      break;
+    case MachineLink::Health::Removed:
+      fileProblem_ = QStringLiteral("the machine file was removed");
+      break;
+    case MachineLink::Health::Replaced:
+      fileProblem_ = QStringLiteral("the machine file was replaced");
+      break;
+    case MachineLink::Health::Fine:
+      break;
+  }
+  // The old file is let go, and a new file at the path followed as soon as it is a machine.
+  if (link_.IsOpen()) link_.Close();
+  std::string error;
+  if (link_.Open(false, error)) {
+    fileProblem_.clear();
+    drawn_ = false;
+    mouseOpensSeen_ = Load(link_.State().mouseOpens);
+  }
+  UpdateTitle();
+}
+
 void MonitorWindow::Tick() {
-  Shown& shown = *shown_;
-  const std::uint8_t displayPage = Load(state_.displayPage) & 1;
-  const pc98::GraphicsPage& page = state_.pages[displayPage];
-  const bool changed = !drawn_ || Load(state_.generation) != shown.generation ||
-                       Load(state_.graphicsOn) != shown.graphicsOn ||
-                       displayPage != shown.displayPage ||
-                       std::memcmp(&state_.palette, &shown.palette, sizeof shown.palette) != 0 ||
-                       std::memcmp(&page, &shown.page, sizeof shown.page) != 0;
-  if (changed) {
-    // The picture is made from this copy, so that what is compared next time is exactly
-    // what was drawn, even when a program wrote to the page meanwhile.
-    shown.generation = Load(state_.generation);
-    shown.graphicsOn = Load(state_.graphicsOn);
-    shown.displayPage = displayPage;
-    std::memcpy(&shown.palette, &state_.palette, sizeof shown.palette);
-    std::memcpy(&shown.page, &page, sizeof shown.page);
+  const MachineLink::Health health = link_.IsOpen() ? link_.Check() : MachineLink::Health::Removed;
+  if (health != MachineLink::Health::Fine) {
+    FollowFile(health);
+    if (!link_.IsOpen()) return;
+  }
+  if (!Follow()) FollowFile(MachineLink::Health::Shrunk);
+}
+
+bool MonitorWindow::Follow() {
+  bool changed = false, textChanged = false, pointerToggled = false, pointerMoved = false;
+  bool raise = false;
+  QString waitText;
+  const bool read = MachineLink::GuardedRead([&] {
+    pc98::MachineState& state = link_.State();
+    Shown& shown = *shown_;
+    const std::uint8_t displayPage = Load(state.displayPage) & 1;
+    const pc98::GraphicsPage& page = state.pages[displayPage];
+    changed = !drawn_ || Load(state.generation) != shown.generation ||
+              Load(state.graphicsOn) != shown.graphicsOn || displayPage != shown.displayPage ||
+              std::memcmp(&state.palette, &shown.palette, sizeof shown.palette) != 0 ||
+              std::memcmp(&page, &shown.page, sizeof shown.page) != 0;
+    textChanged = std::memcmp(&state.text, &shown.text, sizeof shown.text) != 0;
+    if (changed) {
+      // The picture is made from this copy, so that what is compared next time is exactly
+      // what was drawn, even when a program wrote to the page meanwhile.
+      shown.generation = Load(state.generation);
+      shown.graphicsOn = Load(state.graphicsOn);
+      shown.displayPage = displayPage;
+      std::memcpy(&shown.palette, &state.palette, sizeof shown.palette);
+      std::memcpy(&shown.page, &page, sizeof shown.page);
+    }
+    if (textChanged) std::memcpy(&shown.text, &state.text, sizeof shown.text);
+
+    const std::int16_t pointerX = Load(state.pointerX);
+    const std::int16_t pointerY = Load(state.pointerY);
+    const std::uint8_t pointerOn = Load(state.pointerShown) == 1 ? 1 : 0;
+    pointerMoved = pointerX != shownPointerX_ || pointerY != shownPointerY_;
+    pointerToggled = pointerOn != shownPointerOn_;
+    shownPointerX_ = pointerX;
+    shownPointerY_ = pointerY;
+    shownPointerOn_ = pointerOn;
+
+    const std::uint32_t opens = Load(state.mouseOpens);
+    raise = opens != mouseOpensSeen_;
+    mouseOpensSeen_ = opens;
+
+    const std::int32_t waiter = Load(state.wait.pid);
+    const char* words = WaitWords(Load(state.wait.kind));
+    if (words != nullptr && ProcessAlive(waiter)) {
+      std::array<char, 16> program = state.wait.program;
+      program.back() = '\0';
+      waitText = QString::fromUtf8(program.data()) + QLatin1Char(' ') + QLatin1String(words);
+    }
+  });
+  if (!read) return false;
+  if (changed || textChanged) {
     drawn_ = true;
     RebuildPicture();
   }
-
-  const std::int16_t pointerX = Load(state_.pointerX);
-  const std::int16_t pointerY = Load(state_.pointerY);
-  const std::uint8_t pointerOn = Load(state_.pointerShown) == 1 ? 1 : 0;
-  const bool pointerMoved = pointerX != shownPointerX_ || pointerY != shownPointerY_;
-  const bool pointerToggled = pointerOn != shownPointerOn_;
-  shownPointerX_ = pointerX;
-  shownPointerY_ = pointerY;
-  shownPointerOn_ = pointerOn;
+  if (waitText != waitText_) {
+    waitText_ = waitText;
+    UpdateTitle();
+  }
+  if (raise && isMinimized()) {
+    // A program opened the mouse: the window it needs comes up.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    showNormal();
+    this->raise();
+    activateWindow();
+  }
   if (pointerToggled) UpdateCursor(mapFromGlobal(QCursor::pos()).toPointF());
-  if (changed || pointerToggled || (pointerOn && pointerMoved)) update();
+  if (changed || textChanged || pointerToggled || (shownPointerOn_ && pointerMoved)) update();
+  return true;
+}
+
+void MonitorWindow::UpdateTitle() {
+  QString title = QString::fromUtf8("PC-9801 monitor — ");
+  if (!fileProblem_.isEmpty()) {
+    title += fileProblem_ + QString::fromUtf8(" — ");
+  } else if (!waitText_.isEmpty()) {
+    title += waitText_ + QString::fromUtf8(" — ");
+  }
+  setWindowTitle(title + QString::fromStdString(link_.Path()));
 }
 
 void MonitorWindow::RebuildPicture() {
   const Shown& shown = *shown_;
-  if (shown.graphicsOn == 0) {
-    picture_.fill(Qt::black);
-  } else {
-    pc98::IndexedFrame frame;
-    pc98::ReadPage(shown.page, frame);
-    const pc98::Rgb8Palette palette = pc98::PaletteToRgb8(shown.palette);
-    std::array<QRgb, pc98::kPaletteEntries> colours{};
-    for (int index = 0; index < pc98::kPaletteEntries; ++index) {
-      colours[index] = qRgb(palette[index].red, palette[index].green, palette[index].blue);
-    }
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-      const std::uint8_t* indices = frame.Row(y);
-      for (int x = 0; x < pc98::kScreenWidth; ++x)
-        line[x] = colours[indices[x] & 0x0F];
-    }
-  }
+  PaintPage(shown.page, shown.palette, shown.graphicsOn != 0, picture_);
+  if (textVisible_) PaintText(shown.text, picture_);
   scaledFactor_ = 0;
 }
 
-bool MonitorWindow::ScreenPosition(QPointF windowPos, int& x, int& y) const {
+void MonitorWindow::ScreenPosition(QPointF windowPos, int& x, int& y) const {
   const Layout layout = ComputeLayout();
   const double deviceX = windowPos.x() * layout.devicePixelRatio - layout.left;
   const double deviceY = windowPos.y() * layout.devicePixelRatio - layout.top;
-  const int screenX = static_cast<int>(std::floor(deviceX / layout.factor));
-  const int screenY = static_cast<int>(std::floor(deviceY / layout.factor));
+  // A device pixel is hit at its centre's position or anywhere within it: floor of the
+  // exact position, the small tolerance against a position that arrived as n - 1e-9.
+  const int screenX = static_cast<int>(std::floor(deviceX / layout.factor + 1e-6));
+  const int screenY = static_cast<int>(std::floor(deviceY / layout.factor + 1e-6));
   x = std::clamp(screenX, 0, pc98::kScreenWidth - 1);
   y = std::clamp(screenY, 0, pc98::kScreenHeight - 1);
-  return screenX == x && screenY == y;
 }
 
-void MonitorWindow::MovePointer(QPointF windowPos, bool dragging) {
+void MonitorWindow::MovePointer(QPointF windowPos) {
+  if (!link_.IsOpen()) return;
   int x = 0, y = 0;
-  if (!ScreenPosition(windowPos, x, y) && !dragging) return;
-  Store(state_.pointerX, static_cast<std::int16_t>(x));
-  Store(state_.pointerY, static_cast<std::int16_t>(y));
+  ScreenPosition(windowPos, x, y);
+  pc98::MachineState& state = link_.State();
+  if (Load(state.pointerX) == x && Load(state.pointerY) == y) return;
+  Store(state.pointerX, static_cast<std::int16_t>(x));
+  Store(state.pointerY, static_cast<std::int16_t>(y));
+  link_.PointerChanged();
 }
 
 void MonitorWindow::UpdateCursor(QPointF windowPos) {
-  int x = 0, y = 0;
-  if (shownPointerOn_ && ScreenPosition(windowPos, x, y)) {
+  const Layout layout = ComputeLayout();
+  const double deviceX = windowPos.x() * layout.devicePixelRatio - layout.left;
+  const double deviceY = windowPos.y() * layout.devicePixelRatio - layout.top;
+  const bool overPicture = deviceX >= 0 && deviceY >= 0 &&
+                           deviceX < pc98::kScreenWidth * layout.factor &&
+                           deviceY < pc98::kScreenHeight * layout.factor;
+  if (shownPointerOn_ && overPicture) {
     setCursor(Qt::BlankCursor);
   } else {
     unsetCursor();
@@ -169,39 +314,76 @@ void MonitorWindow::UpdateCursor(QPointF windowPos) {
 }
 
 void MonitorWindow::mouseMoveEvent(QMouseEvent* event) {
-  MovePointer(event->position(), pressedInside_ != 0);
+  // Outside the window (a button held) the position is clamped too: the pointer stays at
+  // the edge where it left.
+  MovePointer(event->position());
   UpdateCursor(event->position());
 }
 
 void MonitorWindow::mousePressEvent(QMouseEvent* event) {
-  int x = 0, y = 0;
   const unsigned bit = ButtonBit(event->button());
-  if (bit == 0 || !ScreenPosition(event->position(), x, y)) return;
+  if (bit == 0 || !link_.IsOpen()) return;
+  pc98::MachineState& state = link_.State();
   // The position first, so that a program that sees the press finds the pointer where it was.
-  MovePointer(event->position(), true);
-  pressedInside_ |= bit;
-  Store(state_.pointerButtons, static_cast<std::uint16_t>(pressedInside_));
+  MovePointer(event->position());
+  pressedButtons_ |= bit;
+  Store(state.pointerButtons, static_cast<std::uint16_t>(pressedButtons_));
   // The button before the count, so that a program that sees the new count finds it.
-  Store(state_.lastPressButton, static_cast<std::uint8_t>(bit));
-  std::atomic_ref<std::uint32_t>(state_.pointerPresses).fetch_add(1);
+  Store(state.lastPressButton, static_cast<std::uint8_t>(bit));
+  std::atomic_ref<std::uint32_t>(state.pointerPresses).fetch_add(1);
+  link_.PointerChanged();
 }
 
 void MonitorWindow::mouseReleaseEvent(QMouseEvent* event) {
   const unsigned bit = ButtonBit(event->button());
-  if ((pressedInside_ & bit) == 0) return;
-  MovePointer(event->position(), true);
-  pressedInside_ &= ~bit;
-  Store(state_.pointerButtons, static_cast<std::uint16_t>(pressedInside_));
+  if ((pressedButtons_ & bit) == 0 || !link_.IsOpen()) return;
+  MovePointer(event->position());
+  pressedButtons_ &= ~bit;
+  Store(link_.State().pointerButtons, static_cast<std::uint16_t>(pressedButtons_));
+  link_.PointerChanged();
   UpdateCursor(event->position());
+}
+
+void MonitorWindow::PushKey(std::uint8_t key) {
+  if (!link_.IsOpen()) return;
+  pc98::MachineState& state = link_.State();
+  const pc98::WaitKind kind = Load(state.wait.kind);
+  // Keys go only to a program that waits for them, so none is left for the next program.
+  if ((kind != pc98::WaitKind::Key && kind != pc98::WaitKind::Line) ||
+      !ProcessAlive(Load(state.wait.pid))) {
+    return;
+  }
+  pc98::KeyBuffer& buffer = state.keyBuffer;
+  const std::uint32_t written = Load(buffer.written);
+  if (written - Load(buffer.taken) >= pc98::kKeyBufferSize) return;  // full, as a keyboard beeps
+  buffer.keys[written % pc98::kKeyBufferSize] = key;
+  std::atomic_ref<std::uint32_t>(buffer.written).store(written + 1, std::memory_order_release);
+}
+
+void MonitorWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_T && (event->modifiers() & Qt::ControlModifier)) {
+    textVisible_ = !textVisible_;
+    RebuildPicture();
+    update();
+    return;
+  }
+  const std::uint8_t key = DosKey(*event);
+  if (key == 0) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  PushKey(key);
 }
 
 void MonitorWindow::paintEvent(QPaintEvent*) {
   const Layout layout = ComputeLayout();
   if (scaledFactor_ != layout.factor || scaledRatio_ != layout.devicePixelRatio) {
+    const int width = static_cast<int>(std::lround(pc98::kScreenWidth * layout.factor));
+    const int height = static_cast<int>(std::lround(pc98::kScreenHeight * layout.factor));
     scaled_ = layout.factor == 1 ? picture_.copy()
-                                 : picture_.scaled(pc98::kScreenWidth * layout.factor,
-                                                   pc98::kScreenHeight * layout.factor,
-                                                   Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                                 : picture_.scaled(width, height, Qt::IgnoreAspectRatio,
+                                                   layout.factor >= 1 ? Qt::FastTransformation
+                                                                      : Qt::SmoothTransformation);
     // One image pixel to one device pixel: Qt then draws it without resampling.
     scaled_.setDevicePixelRatio(layout.devicePixelRatio);
     scaledFactor_ = layout.factor;
@@ -236,7 +418,7 @@ void MonitorWindow::DrawStrip(QPainter& painter) const {
   const int top = height() - kStripHeight;
   painter.fillRect(QRect(0, top, width(), kStripHeight), kBackground);
   const pc98::Rgb8Palette palette = pc98::PaletteToRgb8(shown_->palette);
-  const int swatchWidth = std::max(16, (width() - kLabelWidth) / pc98::kPaletteEntries);
+  const int swatchWidth = std::max(4, (width() - kLabelWidth) / pc98::kPaletteEntries);
   for (int index = 0; index < pc98::kPaletteEntries; ++index) {
     const QRect swatch(index * swatchWidth + 2, top + 2, swatchWidth - 2, kStripHeight - 4);
     const pc98::Rgb8 colour = palette[index];

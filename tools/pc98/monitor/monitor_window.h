@@ -1,8 +1,10 @@
-// The monitor's window: the display page of a machine, scaled by whole factors, the
-// palette strip below it, and the pointer; mouse input over the picture goes to the machine.
+// The monitor's window: the display page of a machine with the text screen over it, scaled
+// by whole factors (shrunk only when the desktop is smaller than the screen), the palette
+// strip below it, and the pointer; mouse and keys over the window go to the machine.
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/machine/machine_state.h"
+#include "tools/pc98/monitor/machine_link.h"
 
 class QPainter;
 
@@ -18,22 +21,29 @@ class MonitorWindow final : public QWidget {
  public:
   static constexpr int kStripHeight = 24;  // below the picture, in window units
 
-  MonitorWindow(pc98::MachineState& state, const std::string& machinePath);
+  explicit MonitorWindow(MachineLink& link);
+
+  // The screen pixel under a window position, clamped to the screen: every position of the
+  // window, margins and strip included, is the nearest screen pixel. Public for the tests'
+  // arithmetic through the real window.
+  void ScreenPosition(QPointF windowPos, int& x, int& y) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Where the picture lies, in device pixels, so that each screen pixel is a whole square
-  // of them also on a display with a fractional scale.
+  // Where the picture lies, in device pixels. Whole factors keep each screen pixel a
+  // square of device pixels also on a display with a fractional scale; a factor below 1
+  // appears only when the window is smaller than the screen.
   struct Layout {
     double devicePixelRatio;
-    int factor;
-    int left;
-    int top;
+    double factor;
+    double left;
+    double top;
   };
 
   // What the picture on the window was last made from.
@@ -43,29 +53,37 @@ class MonitorWindow final : public QWidget {
     std::uint8_t displayPage = 0;
     std::uint8_t graphicsOn = 0;
     pc98::GraphicsPage page{};
+    pc98::TextScreen text{};
   };
 
   Layout ComputeLayout() const;
   void Tick();
+  // Reads the machine; false when the file shrank under the read.
+  bool Follow();
+  void FollowFile(MachineLink::Health health);
   void RebuildPicture();
-  // The screen pixel under a window position; false when it is outside the picture.
-  bool ScreenPosition(QPointF windowPos, int& x, int& y) const;
-  void MovePointer(QPointF windowPos, bool dragging);
+  void UpdateTitle();
+  void MovePointer(QPointF windowPos);
   void UpdateCursor(QPointF windowPos);
   void DrawPointer(QPainter& painter, const Layout& layout) const;
   void DrawStrip(QPainter& painter) const;
+  void PushKey(std::uint8_t key);
 
-  pc98::MachineState& state_;
+  MachineLink& link_;
   std::unique_ptr<Shown> shown_;
   bool drawn_ = false;
+  bool textVisible_ = true;
   std::int16_t shownPointerX_ = -1;
   std::int16_t shownPointerY_ = -1;
   std::uint8_t shownPointerOn_ = 0;
-  QImage picture_;  // 640x400, one pixel per screen pixel
-  QImage scaled_;   // picture_ at scaledFactor_, for the device pixel ratio scaledRatio_
-  int scaledFactor_ = 0;
+  std::uint32_t mouseOpensSeen_ = 0;
+  QString fileProblem_;  // why the machine is not shown, empty while it is
+  QString waitText_;     // which program waits for what
+  QImage picture_;       // 640x400, one pixel per screen pixel, text over the page
+  QImage scaled_;        // picture_ at scaledFactor_, for the device pixel ratio scaledRatio_
+  double scaledFactor_ = 0;
   double scaledRatio_ = 0;
-  unsigned pressedInside_ = 0;  // buttons pressed over the picture and not yet released
+  unsigned pressedButtons_ = 0;  // buttons pressed in the window and not yet released
   QTimer frameTimer_;
   QTimer beatTimer_;
 };

@@ -1,0 +1,331 @@
+// The text screen of the machine as the console writes it: cells, wrapping, scrolling,
+// windows, reverse video and double-width characters, the upgrade of an earlier machine
+// file, and `pc98 text` after real programs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console/text_layer.h"
+#include "platform/machine/frame.h"
+#include "platform/machine/machine_file.h"
+#include "platform/machine/machine_state.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using vantotest::MemoryConsole;
+using vantotest::ProcessResult;
+using vantotest::Sandbox;
+
+std::vector<std::string> Rows(const pc98::TextScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < pc98::kTextRows; ++row)
+    rows.push_back(pc98::TextRowUtf8(screen, row));
+  return rows;
+}
+
+std::string Numbered(int n) {
+  return "line " + std::to_string(n);
+}
+
+struct LayerCase {
+  const char* name;
+  std::function<void(pc98::Console&)> write;
+  // Expected rows from the top (the rest empty), and the cursor (0-based).
+  std::vector<std::string> rows;
+  int cursorColumn;
+  int cursorRow;
+};
+
+TEST(TextLayer, ConsoleOperationsAsTheOldTextScreen) {
+  const std::string eighty(80, 'a');
+  std::vector<std::string> scrolled;
+  for (int n = 2; n <= 26; ++n)
+    scrolled.push_back(Numbered(n));
+  scrolled.back() = "";  // the cursor's new line
+  scrolled[23] = Numbered(25);
+  const LayerCase cases[] = {
+      {"lines", [](pc98::Console& c) { c.Write("AB\nC"); }, {"AB", "C"}, 1, 1},
+      {"a character past the last column goes to the next line",
+       [&](pc98::Console& c) { c.Write(eighty + "X"); },
+       {eighty, "X"},
+       1,
+       1},
+      {"a full line leaves the cursor past the edge, not on the next line",
+       [&](pc98::Console& c) { c.Write(eighty); },
+       {eighty},
+       80,
+       0},
+      {"the 26th line scrolls the screen by one",
+       [](pc98::Console& c) {
+         for (int n = 1; n <= 25; ++n)
+           c.WriteLine(Numbered(n));
+       },
+       scrolled, 0, 24},
+      {"carriage return and backspace move the cursor",
+       [](pc98::Console& c) { c.Write("abcd\rX\b\bY"); },
+       {"Ybcd"},
+       1,
+       0},
+      {"double-width characters take two cells",
+       [](pc98::Console& c) { c.Write("漢字ｱA"); },
+       {"漢字ｱA"},
+       6,
+       0},
+      {"a double-width character never splits at the edge",
+       [](pc98::Console& c) { c.Write(std::string(79, '-') + "字"); },
+       {std::string(79, '-'), "字"},
+       2,
+       1},
+      {"clearing blanks all and homes the cursor",
+       [](pc98::Console& c) {
+         c.WriteLine("gone");
+         c.ClearScreen();
+         c.Write("new");
+       },
+       {"new"},
+       3,
+       0},
+      {"a text window keeps positions, clearing and scrolling inside it",
+       [](pc98::Console& c) {
+         for (int n = 1; n <= 4; ++n)
+           c.WriteLine(std::string(20, static_cast<char>('0' + n)));
+         c.SetWindow(3, 2, 8, 3);  // columns 3-8, rows 2-3
+         c.ClearScreen();
+         c.Write("abcdefgh");  // wraps at column 8 within the window
+         c.WriteLine();
+         c.Write("XY");  // the third line of a two-row window scrolls it
+         c.GotoXY(5, 1);
+         c.Write("!");
+       },
+       {"11111111111111111111", "22gh  ! 222222222222", "33XY    333333333333",
+        "44444444444444444444"},
+       7,
+       1},
+  };
+  for (const LayerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_unique<pc98::MachineState>();
+    pc98::PowerOn(*state);
+    MemoryConsole console;
+    console.Get().AttachTextScreen(&state->text);
+    c.write(console.Get());
+    std::vector<std::string> expected = c.rows;
+    expected.resize(pc98::kTextRows);
+    EXPECT_EQ(Rows(state->text), expected);
+    EXPECT_EQ(state->text.cursorColumn, c.cursorColumn);
+    EXPECT_EQ(state->text.cursorRow, c.cursorRow);
+    EXPECT_EQ(state->text.cursorShown, 1);
+  }
+}
+
+TEST(TextLayer, CellsOfDoubleWidthAndReverseText) {
+  auto state = std::make_unique<pc98::MachineState>();
+  pc98::PowerOn(*state);
+  MemoryConsole console;
+  pc98::Console& c = console.Get();
+  c.AttachTextScreen(&state->text);
+  c.Write("a");
+  c.SetReverse(true);
+  c.Write("漢");
+  c.SetReverse(false);
+  c.Write("b");
+  const auto& cells = state->text.cells;
+  EXPECT_EQ(cells[0].code, 'a');
+  EXPECT_EQ(cells[0].attribute, 0);
+  EXPECT_EQ(cells[1].code, 0x6F22);
+  EXPECT_EQ(cells[1].part, pc98::CellPart::LeftHalf);
+  EXPECT_EQ(cells[2].code, 0x6F22);
+  EXPECT_EQ(cells[2].part, pc98::CellPart::RightHalf);
+  EXPECT_EQ(cells[1].attribute, pc98::TextAttribute::Reverse);
+  EXPECT_EQ(cells[2].attribute, pc98::TextAttribute::Reverse);
+  EXPECT_EQ(cells[3].code, 'b');
+  EXPECT_EQ(cells[3].attribute, 0);
+  // Overwriting one half of a double-width character blanks the other.
+  c.GotoXY(3, 1);
+  c.Write("c");
+  EXPECT_EQ(cells[1].code, 0);
+  EXPECT_EQ(cells[1].part, pc98::CellPart::Single);
+  EXPECT_EQ(pc98::TextRowUtf8(state->text, 0), "a cb");
+  // The sequences a program writes itself take effect on the text screen too.
+  c.Write("\x1b[7mR\x1b[27m\x1b[?25l");
+  EXPECT_EQ(cells[3].code, 'R');
+  EXPECT_EQ(cells[3].attribute, pc98::TextAttribute::Reverse);
+  EXPECT_EQ(state->text.cursorShown, 0);
+  c.Write("\x1b[2J\x1b[3;5Hz");
+  EXPECT_EQ(pc98::TextRowUtf8(state->text, 0), "");
+  EXPECT_EQ(pc98::TextRowUtf8(state->text, 2), "    z");
+}
+
+TEST(TextLayer, StandardOutputStaysAsWithoutIt) {
+  const auto run = [](bool attached) {
+    auto state = std::make_unique<pc98::MachineState>();
+    pc98::PowerOn(*state);
+    MemoryConsole console("answer\n");
+    pc98::Console& c = console.Get();
+    if (attached) c.AttachTextScreen(&state->text);
+    c.WriteLine("Produced by VANTO");
+    c.SetWindow(1, 1, 40, 10);
+    c.ClearScreen();
+    c.SetReverse(true);
+    c.Write("漢字");
+    c.SetReverse(false);
+    c.GotoXY(2, 2);
+    EXPECT_EQ(c.ReadLine(), "answer");
+    c.WriteLine("done");
+    return console.Output();
+  };
+  EXPECT_EQ(run(true), run(false));
+}
+
+// A machine file as the first layout of the suite wrote it: the header and the pages.
+std::string Version1File() {
+  std::string bytes(pc98::kMachineVersion1Bytes, '\0');
+  auto state = std::make_unique<pc98::MachineState>();
+  pc98::PowerOn(*state);
+  state->version = 1;
+  state->sizeBytes = pc98::kMachineVersion1Bytes;
+  state->graphicsOn = 1;
+  state->palette[5] = {1, 2, 3};
+  pc98::IndexedFrame frame;
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x)
+      frame.At(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
+  }
+  pc98::WritePage(state->pages[0], frame);
+  std::memcpy(bytes.data(), state.get(), bytes.size());
+  return bytes;
+}
+
+TEST(MachineFileLayout, AnEarlierFileIsUpgradedInPlaceWithItsScreenKept) {
+  Sandbox sandbox;
+  const std::string old = Version1File();
+  const std::filesystem::path path = sandbox.Write("old.machine", old);
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(path.string(), error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(path), sizeof(pc98::MachineState));
+  const pc98::MachineState& state = machine.State();
+  EXPECT_EQ(state.version, pc98::kMachineVersion);
+  EXPECT_EQ(state.sizeBytes, sizeof(pc98::MachineState));
+  EXPECT_EQ(vantotest::ReadFile(path).substr(16, old.size() - 16), old.substr(16))
+      << "the header after its stamp, the palette and both pages are kept byte for byte";
+  for (int row = 0; row < pc98::kTextRows; ++row)
+    EXPECT_EQ(pc98::TextRowUtf8(state.text, row), "");
+  EXPECT_EQ(state.keyBuffer.written, state.keyBuffer.taken);
+
+  // The programs see the old screen.
+  const ProcessResult text = sandbox.Run("pc98", {"text"}, "", 5000);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+
+  // A file of that size that is no machine file is refused and left as it is.
+  std::string foreign = old;
+  foreign[0] = 'X';
+  const std::filesystem::path strange = sandbox.Write("strange.machine", foreign);
+  pc98::MachineFile refused;
+  EXPECT_FALSE(refused.Open(strange.string(), error));
+  EXPECT_NE(error.find("not a machine file"), std::string::npos) << error;
+  EXPECT_EQ(vantotest::ReadFile(strange), foreign);
+}
+
+std::vector<std::string> MachineRows(const Sandbox& sandbox) {
+  pc98::MachineFile machine;
+  std::string error;
+  if (!machine.Open(sandbox.MachinePath().string(), error)) return {error};
+  return Rows(machine.State().text);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);  // the text screen keeps no trailing blanks
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// view16 with its answer held back: the header report is on the text screen while it waits
+// for Return. It clears the screen after the header and after the decoding, as the old
+// text screen was cleared, so at its end the screen holds the lines written after the
+// decoding.
+TEST(TextLayerRun, View16WritesItsReportsOnTheTextScreen) {
+  Sandbox sandbox;
+  ProcessResult view;
+  std::thread viewer([&] {
+    view = sandbox.Run(
+        "/bin/sh",
+        {"-c", "(sleep 2; echo) | \"$0\" \"$1\"", vantotest::ProgramPath("view16").string(),
+         vantotest::SourcePath("samples/PHOTO.VNT").string()},
+        "", 20000);
+  });
+  std::vector<std::string> waiting;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1800);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waiting = MachineRows(sandbox);
+  } while (waiting.size() > 4 && waiting[4] != "Push [RETURN]" &&
+           std::chrono::steady_clock::now() < deadline);
+  viewer.join();
+  ASSERT_EQ(view.exitCode, 0) << view.out << view.err;
+  const std::vector<std::string> out = Lines(view.out);
+  ASSERT_GT(out.size(), 8u);
+  ASSERT_EQ(waiting.size(), static_cast<std::size_t>(pc98::kTextRows));
+  for (int row = 0; row < 5; ++row)
+    EXPECT_EQ(waiting[row], out[row]);
+  EXPECT_EQ(waiting[0], "Produced by VANTO");
+  EXPECT_EQ(waiting[4], "Push [RETURN]");
+
+  // Lines 1-5 are the header, 6-8 the decoding, the rest the colours and the drawing.
+  std::vector<std::string> expected(out.begin() + 8, out.end());
+  expected.resize(pc98::kTextRows);
+  EXPECT_EQ(MachineRows(sandbox), expected);
+
+  // A reset clears the text screen with the rest of the machine.
+  ASSERT_EQ(sandbox.Run("pc98", {"reset"}).exitCode, 0);
+  const ProcessResult text = sandbox.Run("pc98", {"text"});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.out, std::string(pc98::kTextRows, '\n'));
+}
+
+// The prompts of the ramp tools are double-width text, and the answers from a pipe show
+// after them as they would when typed.
+TEST(TextLayerRun, PromptsAndAnswersOfARampTool) {
+  Sandbox sandbox;
+  sandbox.Write("drag.txt", "0 10 10 0\n100 10 10 1\n200 10 10 0\n300 20 20 0\n400 20 20 1\n");
+  sandbox.SetEnv("VANTO_MOUSE", "drag.txt");
+  const ProcessResult run = sandbox.Run("dithramp", {}, "3\n7\n");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const ProcessResult text = sandbox.Run("pc98", {"text"});
+  ASSERT_EQ(text.exitCode, 0);
+  const std::vector<std::string> rows = Lines(text.out);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(pc98::kTextRows));
+  EXPECT_EQ(rows[0], "グラデーション開始パレット番号：");
+  EXPECT_EQ(rows[1], "3");
+  EXPECT_EQ(rows[2], "グラデーション終了パレット番号：");
+  EXPECT_EQ(rows[3], "7");
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error));
+  // 16 double-width characters: 32 cells, the cursor after the answers' line.
+  EXPECT_EQ(machine.State().text.cells[31].part, pc98::CellPart::RightHalf);
+  EXPECT_EQ(machine.State().text.cells[32].code, 0);
+  EXPECT_EQ(machine.State().text.cursorRow, 4);
+}
+
+}  // namespace

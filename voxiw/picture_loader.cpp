@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "platform/windows/gdi.h"
 #include "platform/windows/kernel.h"
 #include "platform/windows/user.h"
+#include "voxiw/resources.h"
 
 namespace voxiw {
 namespace {
@@ -43,29 +45,46 @@ std::string AbsoluteDirectory(const std::string& path) {
 
 }  // namespace
 
-LoadedHeader ReadHeader(PictureReader& reader) {
-  LoadedHeader header;
-  header.text16 = reader.ReadHeaderText(16);
-  header.text8 = reader.ReadHeaderText(8);
-  header.writer = reader.ReadHeaderText(8);
-  header.date = reader.ReadHeaderText(8);
-  header.time = reader.ReadHeaderText(8);
-  const std::uint16_t widthHigh = reader.ReadHeaderByte();
-  header.width = static_cast<std::uint16_t>(widthHigh << 8 | reader.ReadHeaderByte());
-  const std::uint16_t heightHigh = reader.ReadHeaderByte();
-  header.height = static_cast<std::uint16_t>(heightHigh << 8 | reader.ReadHeaderByte());
-  header.reserved2 = reader.ReadHeaderByte();
-  header.runTable.entries[0] = 0;
-  for (std::size_t code = 1; code < header.runTable.entries.size(); ++code) {
-    header.runTable.entries[code] = reader.ReadHeaderByte();
+namespace {
+
+// The header's bytes, one read each, as the old loader read them; past the end of the file
+// they read as 0 and are counted as missing.
+class OneByteReads final : public vanto::ByteSource {
+ public:
+  explicit OneByteReads(win::HFILE file) : file_(file) {}
+  std::uint8_t NextByte() override {
+    std::uint8_t byte = 0;
+    if (win::_lread(file_, &byte, 1) == 1) {
+      ++read_;
+    } else {
+      ended_ = true;
+    }
+    return byte;
   }
-  header.grey = reader.ReadHeaderByte() == 1;  // planeMode
+  // Bytes read before the end of the file.
+  std::size_t Read() const { return ended_ ? read_ : SIZE_MAX; }
+
+ private:
+  win::HFILE file_;
+  std::size_t read_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::optional<vanto::ImageHeader> ReadPictureHeader(win::HFILE file) {
+  if (win::_llseek(file, static_cast<win::LONG>(Offset::Signature), 0) != 0) return std::nullopt;
+  OneByteReads source(file);
+  vanto::ImageHeader header;
+  if (vanto::ReadImageHeader(source, header) != vanto::HeaderStatus::Ok) return std::nullopt;
+  // The reserved bytes after the fields may be missing: such a file still shows.
+  if (source.Read() < Offset::Reserved3) return std::nullopt;
   return header;
 }
 
-void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const LoadedHeader& header) {
+void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const vanto::ImageHeader& header) {
   const std::size_t stride = RowStride(header.width);
-  if (header.grey) {
+  if (header.planeMode == 1) {
     auto* bytes = static_cast<std::uint8_t*>(win::GlobalLock(pixels));
     for (std::size_t row = 0; row < header.height; ++row) {
       std::uint8_t* pixel = bytes + row * stride;
@@ -145,19 +164,6 @@ std::string DocFileName(const std::string& path) {
   return doc;
 }
 
-std::string PictureReader::ReadHeaderText(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i)
-    text += static_cast<char>(ReadHeaderByte());
-  return text;
-}
-
-std::uint8_t PictureReader::ReadHeaderByte() {
-  std::uint8_t byte = 0;
-  if (win::_lread(file_, &byte, 1) != 1) headerEnded_ = true;
-  return byte;
-}
-
 void PictureReader::StartSamples(const vanto::RunTable& runTable) {
   win::_llseek(file_, static_cast<win::LONG>(Offset::Samples), 0);
   bufferPosition_ = kReadBufferBytes;
@@ -211,7 +217,7 @@ bool PictureLoader::LoadFile(const std::string& path) {
   UpdateScrollRange();
   const win::HFILE doc = win::_lopen(DocFileName(path).c_str(), win::OF_READ);
   win::EnableMenuItem(
-      MenuHandle(), kDocCommand,
+      MenuHandle(), Command::Doc,
       win::MF_BYCOMMAND | (doc != win::HFILE_ERROR ? win::MF_ENABLED : win::MF_GRAYED));
   if (doc != win::HFILE_ERROR) win::_lclose(doc);
   return true;
@@ -222,11 +228,10 @@ std::optional<std::string> PictureLoader::LoadPicture(const std::string& path) {
   const win::HFILE file = win::_lopen(path.c_str(), win::OF_READ);
   if (file == win::HFILE_ERROR) return kCantOpenMessage;
   const FileCloser closer(file);
+  const std::optional<vanto::ImageHeader> read = ReadPictureHeader(file);
+  if (!read) return kNotVantoMessage;  // the file ends inside its header
+  const vanto::ImageHeader& header = *read;
   PictureReader reader(file);
-
-  win::_llseek(file, static_cast<win::LONG>(Offset::Text16), 0);
-  const LoadedHeader header = ReadHeader(reader);
-  if (reader.HeaderEnded()) return kNotVantoMessage;  // the file ends inside its header
   if (header.width == 0 || header.height == 0 || magnify * header.width > kMaxMagnifiedSide ||
       magnify * header.height > kMaxMagnifiedSide) {
     return SizeRefusedMessage(header.width, header.height, magnify);
@@ -249,15 +254,16 @@ std::optional<std::string> PictureLoader::LoadPicture(const std::string& path) {
   Directory = AbsoluteDirectory(path);
   runTable = header.runTable;
   reserved2 = header.reserved2;
-  text16 = header.text16;
-  text8 = header.text8;
-  writer = header.writer;
-  date = header.date;
-  time = header.time;
+  const auto text = [](const auto& field) { return std::string(field.data(), field.size()); };
+  text16 = text(header.text16);
+  text8 = text(header.text8);
+  writer = text(header.writer);
+  date = text(header.date);
+  time = text(header.time);
   PictureWidth = static_cast<std::int16_t>(header.width);
   PictureHeight = static_cast<std::int16_t>(header.height);
   Magnify = static_cast<std::int16_t>(magnify);
-  win::EnableMenuItem(MenuHandle(), kPictureCommand, win::MF_BYCOMMAND | win::MF_ENABLED);
+  win::EnableMenuItem(MenuHandle(), Command::Picture, win::MF_BYCOMMAND | win::MF_ENABLED);
   return std::nullopt;
 }
 

@@ -21,8 +21,6 @@ inline constexpr const char* kNoMemoryMessage = "Not Enough Memory";
 
 inline constexpr std::size_t kReadBufferBytes = 8192;
 inline constexpr int kMaxMagnifiedSide = 32767;  // a magnified side must fit 16 bits
-inline constexpr int kDocCommand = 103;
-inline constexpr int kPictureCommand = 102;
 
 // Bytes of a DIB row of 24-bit pixels: three per pixel, rounded up to a multiple of four.
 constexpr std::uint32_t RowStride(std::uint32_t width) {
@@ -37,17 +35,18 @@ std::string SizeRefusedMessage(int width, int height, int magnify);
 // exactly that name exists but one differing only in letter case does, that one.
 std::string DocFileName(const std::string& path);
 
-// One load's reading of one file: header bytes one read each, sample data through an
-// 8,192-byte buffer. Bytes past the end of the file read as 0, so missing samples are 0.
+// The header of a picture file, its fields read by the image file library from one-byte
+// reads at offset 0 on; nothing when the file ends before the last field (offset 65).
+std::optional<vanto::ImageHeader> ReadPictureHeader(win::HFILE file);
+
+// One load's reading of the sample data, through an 8,192-byte buffer. The DOS programs'
+// decoding (DecodeSamplePlanes) does not serve here: it fills 64,000-sample planes from a
+// source whose end of file is run-time error 100, while the viewer takes pictures of any
+// size and decodes them straight into the rows of a 24-bit DIB, reading samples past the
+// end of the file as 0. Both share the run-length decoder, SampleDecoder.
 class PictureReader final : private vanto::ByteSource {
  public:
   explicit PictureReader(win::HFILE file) : file_(file) {}
-
-  // `count` one-byte reads.
-  std::string ReadHeaderText(int count);
-  std::uint8_t ReadHeaderByte();
-  // True once a header read found the end of the file.
-  bool HeaderEnded() const { return headerEnded_; }
 
   // Positions at the sample data (offset 128) with the buffer empty and no run begun.
   void StartSamples(const vanto::RunTable& runTable);
@@ -68,31 +67,18 @@ class PictureReader final : private vanto::ByteSource {
   void Refill();
 
   win::HFILE file_;
-  bool headerEnded_ = false;
   std::array<std::uint8_t, kReadBufferBytes> buffer_{};
   std::size_t bufferPosition_ = kReadBufferBytes;  // kReadBufferBytes: empty
   std::optional<vanto::SampleDecoder> decoder_;
   std::vector<std::uint8_t> row_;  // ReadSamples' samples before they are widened
 };
 
-// The header fields of a file being loaded, kept apart until the load has succeeded.
-struct LoadedHeader {
-  std::string text16, text8, writer, date, time;
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  std::uint8_t reserved2 = 0;
-  vanto::RunTable runTable;
-  bool grey = false;  // planeMode 1
-};
-
 // The steps of a load, in their order.
-// Offsets 5..65, from a reader positioned at offset 5.
-LoadedHeader ReadHeader(PictureReader& reader);
 // The header of the 24-bit bottom-up DIB of a picture.
 win::BITMAPINFOHEADER DibHeader(std::uint16_t width, std::uint16_t height);
 // Fills the DIB's pixels plane by plane: red, green, blue into bytes 2, 1 and 0 of each
-// pixel, or the one grey plane into all three; file row r at r * RowStride.
-void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const LoadedHeader& header);
+// pixel, or the one grey plane (planeMode 1) into all three; file row r at r * RowStride.
+void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const vanto::ImageHeader& header);
 // The display bitmap of the decoded DIB, magnified and with the file's first row on top;
 // 0 when a bitmap cannot be made.
 win::HBITMAP MakeDeviceBitmap(win::HGLOBAL pixels, const win::BITMAPINFOHEADER& info, int magnify);

@@ -2,13 +2,14 @@
 // the keys "TESTKEYS" (Ctrl+O, Ctrl+Q), and the numbers of its commands and controls.
 #pragma once
 
+#include "platform/windows/framework.h"
 #include "platform/windows/resource.h"
 
 namespace voxiw {
 
 namespace Command {
 inline constexpr int Open = 24330;
-inline constexpr int Exit = 24340;
+inline constexpr int Exit = win::CM_EXIT;  // the framework's, which closes the window
 inline constexpr int Preferences = 101;
 inline constexpr int Picture = 102;
 inline constexpr int Doc = 103;

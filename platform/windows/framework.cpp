@@ -262,7 +262,7 @@ void Window::DefaultResponse(Message& message) {
       WMSize(message);
       break;
     case WM_COMMAND:
-      if (message.wParam == 24340) CloseWindow();  // Exit
+      if (message.wParam == CM_EXIT) CloseWindow();
       break;
     case WM_LBUTTONDOWN:
       StartDragScroll(QPoint(LoWord(message.lParam), HiWord(message.lParam)));

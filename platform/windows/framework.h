@@ -32,6 +32,9 @@ inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
+// The framework's own command: Exit closes the main window, which ends the program.
+inline constexpr UINT CM_EXIT = 24340;
+
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -148,7 +151,7 @@ class Window : public QWidget {
   void Create();
   // Sends a message through the window's handlers, then the framework's own.
   void SendMessage(UINT message, UINT wParam, LONG lParam);
-  void CloseWindow();  // as command 24340 does
+  void CloseWindow();  // as CM_EXIT does
 
   QWidget* Client() const { return client_; }
   QMenuBar* MenuBar() const;

@@ -110,12 +110,13 @@ class LoaderTest : public voxiwtest::WindowsTest {
 
   // The DIB the loader's steps make of a file, and the header they read.
   std::vector<std::uint8_t> DecodeDib(const std::filesystem::path& path,
-                                      voxiw::LoadedHeader& header) {
+                                      vanto::ImageHeader& header) {
     const win::HFILE file = win::_lopen(path.c_str(), win::OF_READ);
     EXPECT_NE(file, win::HFILE_ERROR);
+    const std::optional<vanto::ImageHeader> read = voxiw::ReadPictureHeader(file);
+    EXPECT_TRUE(read.has_value());
+    if (read) header = *read;
     voxiw::PictureReader reader(file);
-    win::_llseek(file, 5, 0);
-    header = voxiw::ReadHeader(reader);
     const win::BITMAPINFOHEADER info = voxiw::DibHeader(header.width, header.height);
     const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, info.biSizeImage);
     reader.StartSamples(header.runTable);
@@ -140,7 +141,7 @@ std::array<int, 3> Gradient(int x, int y) {
 
 TEST_F(LoaderTest, OddWidthRowsStartAtTheirPaddedOffsets) {
   const auto path = Write("wide.vnt", EncodeVnt(MakePicture(250, 3, Gradient)));
-  voxiw::LoadedHeader header;
+  vanto::ImageHeader header;
   const std::vector<std::uint8_t> dib = DecodeDib(path, header);
   ASSERT_EQ(voxiw::RowStride(250), 752u);
   ASSERT_EQ(dib.size(), 752u * 3);
@@ -171,9 +172,9 @@ TEST_F(LoaderTest, OneGreyPlaneSampleIsTurnedUpright) {
     return std::array<int, 3>{v, v, v};
   };
   const auto path = std::filesystem::path(VANTO_SOURCE_DIR) / "samples/GREY1.VNT";
-  voxiw::LoadedHeader header;
+  vanto::ImageHeader header;
   const std::vector<std::uint8_t> dib = DecodeDib(path, header);
-  EXPECT_TRUE(header.grey);
+  EXPECT_EQ(header.planeMode, 1);
   ASSERT_EQ(dib.size(), 192u * 40);
   for (int r = 0; r < 40; ++r) {
     for (int x = 0; x < 64; ++x) {
@@ -397,6 +398,23 @@ TEST_F(LoaderTest, DocFileNameKeepsThePathAndDropsTheExtension) {
 }
 
 // A refused file: its message, and everything as the last good picture left it.
+// The header's fields end at offset 65: a file that holds them all shows, whatever follows
+// (missing reserved bytes and samples read as 0); one byte fewer is no picture.
+TEST_F(LoaderTest, AFileEndingRightAfterTheHeaderFieldsShows) {
+  const std::string good = EncodeVnt(MakePicture(6, 4, Gradient));
+  for (const std::size_t length : {std::size_t{66}, std::size_t{100}, std::size_t{128}}) {
+    SCOPED_TRACE(length);
+    TestViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(Write("cut.vnt", good.substr(0, length)).string()));
+    ExpectDeviceBitmap(viewer.PictureBitmap, 1, 6, 4, [](int, int) {
+      return std::array<int, 3>{0, 0, 0};
+    });
+  }
+  TestViewer viewer;
+  EXPECT_FALSE(viewer.LoadFile(Write("cut.vnt", good.substr(0, 65)).string()));
+  EXPECT_TRUE(boxes_.size() == 1 && boxes_[0].text == "This File is not VANTO 3.0 File");
+}
+
 TEST_F(LoaderTest, RefusedFilesChangeNothing) {
   const std::string good = EncodeVnt(MakePicture(6, 4, Gradient));
   std::string wideHeader = vantotest::VntHeader(vantotest::FilledPicture(16384, 1));

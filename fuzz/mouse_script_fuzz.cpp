@@ -9,14 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<pc98::MouseScriptLine> lines;
-  std::string error;
-  if (!pc98::ParseMouseScript(text, lines, error)) {
-    if (error.rfind("line ", 0) != 0) __builtin_trap();
+  const auto lines = pc98::ParseMouseScript(text);
+  if (!lines) {
+    if (lines.Message().rfind("line ", 0) != 0) __builtin_trap();
     return 0;
   }
   std::int64_t lastMs = 0;
-  for (const pc98::MouseScriptLine& line : lines) {
+  for (const pc98::MouseScriptLine& line : *lines) {
     if (line.timeMs < lastMs || line.x < 0 || line.x >= pc98::kScreenWidth || line.y < 0 ||
         line.y >= pc98::kScreenHeight || line.buttons > 3) {
       __builtin_trap();

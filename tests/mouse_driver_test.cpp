@@ -2,6 +2,8 @@
 // scripted mouse on a clock of the test's own, and the live mouse over a machine whose
 // monitor is this test process.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "platform/mouse/mouse_driver.h"
 #include "platform/mouse/scripted_mouse.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -43,17 +46,15 @@ std::optional<int> ExitCodeOf(const std::function<void()>& body) {
 }
 
 TEST(MouseScript, LinesCommentsAndClamping) {
-  std::vector<pc98::MouseScriptLine> lines;
-  std::string error;
-  ASSERT_TRUE(
-      pc98::ParseMouseScript("# a drag\n"
-                             "0 10 20 0\r\n"
-                             "\n   \t\n"
-                             "  100\t-5  900 1   # clamped\n"
-                             "100 700 -1 3\n"
-                             "2500 +639 399 2",
-                             lines, error))
-      << error;
+  const auto parsed = pc98::ParseMouseScript(
+      "# a drag\n"
+      "0 10 20 0\r\n"
+      "\n   \t\n"
+      "  100\t-5  900 1   # clamped\n"
+      "100 700 -1 3\n"
+      "2500 +639 399 2");
+  ASSERT_TRUE(parsed) << parsed.Message();
+  const std::vector<pc98::MouseScriptLine>& lines = *parsed;
   ASSERT_EQ(lines.size(), 4u);
   const auto same = [](const pc98::MouseScriptLine& line, std::int64_t t, int x, int y, int b) {
     return line.timeMs == t && line.x == x && line.y == y && line.buttons == b;
@@ -62,8 +63,9 @@ TEST(MouseScript, LinesCommentsAndClamping) {
   EXPECT_TRUE(same(lines[1], 100, 0, 399, 1));
   EXPECT_TRUE(same(lines[2], 100, 639, 0, 3)) << "equal times are in order";
   EXPECT_TRUE(same(lines[3], 2500, 639, 399, 2));
-  EXPECT_TRUE(pc98::ParseMouseScript("", lines, error));
-  EXPECT_TRUE(lines.empty());
+  const auto empty = pc98::ParseMouseScript("");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
 }
 
 TEST(MouseScript, AMalformedLineIsNamed) {
@@ -83,10 +85,9 @@ TEST(MouseScript, AMalformedLineIsNamed) {
            Case{"100 1 2 0\n50 1 2 0\n", "line 2: the time 50 is before the previous line's 100"},
        }) {
     SCOPED_TRACE(c.text);
-    std::vector<pc98::MouseScriptLine> lines;
-    std::string error;
-    EXPECT_FALSE(pc98::ParseMouseScript(c.text, lines, error));
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    const auto parsed = pc98::ParseMouseScript(c.text);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(parsed.Message().rfind(c.error, 0), 0u) << parsed.Message();
   }
 }
 
@@ -285,6 +286,103 @@ TEST(LiveMouse, NoMonitorNoDriver) {
     setenv("VANTO_MONITOR", saved.c_str(), 1);
   } else {
     unsetenv("VANTO_MONITOR");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Line ends and long lines as the format has them: one CR before the line feed belongs to
+// the line end, any other CR to the line; a bad line's message shows its first 60 bytes.
+TEST(MouseScript, LineEndsAndLongLines) {
+  const std::string longComment = "0 1 2 0 #" + std::string(100000, 'x');
+  const std::string longBad = "0 1 2 x" + std::string(100, 'y');
+  struct Case {
+    std::string text;
+    std::string error;  // empty: read, with `count` lines
+    std::size_t count;
+  };
+  for (const Case& c : {
+           Case{"0 1 2 0\r", "", 1},
+           Case{"0 1 2 0\r\n\r\n5 1 2 0", "", 2},
+           Case{"0 1 2 0\r\r\n", "line 1: expected", 0},
+           Case{"0 1\r2 0\n", "line 1: expected", 0},
+           Case{longComment + "\n" + longComment, "", 2},
+           Case{"\n\n" + longBad + "\n",
+                "line 3: expected \"T X Y B\" (milliseconds, column, row, buttons 0-3), found \"" +
+                    longBad.substr(0, 60) + "...\"",
+                0},
+           Case{"0 1 2 -3\n", "line 1: the buttons cannot be negative: \"0 1 2 -3\"", 0},
+           Case{"0 1 2 -4\n", "line 1: expected", 0},
+           Case{"0 1 2 +\n", "line 1: expected", 0},
+           Case{"0 1 2 +-1\n", "line 1: expected", 0},
+           Case{"0 1 2 1 # 1 2 3\n", "", 1},
+       }) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const auto parsed = pc98::ParseMouseScript(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(parsed) << parsed.Message();
+      EXPECT_EQ(parsed->size(), c.count);
+    } else {
+      EXPECT_FALSE(parsed);
+      EXPECT_EQ(parsed.Message().rfind(c.error, 0), 0u) << parsed.Message();
+    }
+  }
+}
+
+// A script is read as it plays: a long one checked at the reset takes no more memory than
+// a short one, and a bad line at its very end is still refused at the reset, by its number.
+TEST(ScriptedMouse, ALongScriptIsCheckedWholeButNotKept) {
+  char pattern[] = "/tmp/vanto-mouse-XXXXXX";
+  const int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  const std::string path = pattern;
+  std::string block;
+  for (int i = 0; i < 10000; ++i)
+    block += "1000000 320 200 1\n";
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+  const std::string bad = "1000001 1 one 0\n";
+  ASSERT_EQ(write(fd, bad.data(), bad.size()), ssize_t(bad.size()));
+  close(fd);
+
+  const auto peakKilobytes = [](const std::string& script) {
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("VANTO_MOUSE", script.c_str(), 1);
+      setenv("VANTO_MONITOR", "off", 1);
+      char machine[] = "/tmp/vanto-machine-XXXXXX";
+      close(mkstemp(machine));
+      unlink(machine);
+      setenv("VANTO_MACHINE", machine, 1);
+      freopen("/dev/null", "w", stdout);
+      freopen((script + ".err").c_str(), "w", stderr);
+      const std::string program = vantotest::ProgramPath("dithramp").string();
+      execl(program.c_str(), program.c_str(), nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return std::pair<int, long>(WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss);
+  };
+  char shortPattern[] = "/tmp/vanto-mouse-XXXXXX";
+  const int shortFd = mkstemp(shortPattern);
+  ASSERT_EQ(write(shortFd, bad.data(), bad.size()), ssize_t(bad.size()));
+  close(shortFd);
+  const auto [shortExit, shortPeak] = peakKilobytes(shortPattern);
+  const auto [longExit, longPeak] = peakKilobytes(path);
+  EXPECT_EQ(shortExit, 1);
+  EXPECT_EQ(longExit, 1);
+  const std::string err = vantotest::ReadFile(path + ".err");
+  EXPECT_NE(err.find("mouse script " + path + ": line 1000001: expected"), std::string::npos)
+      << err;
+  // The script is 18 MB; the two runs differ by less than a sixth of it.
+  EXPECT_LT(longPeak - shortPeak, 3 * 1024) << shortPeak << " KiB, then " << longPeak << " KiB";
+  for (const std::string& name : {path, std::string(shortPattern)}) {
+    unlink(name.c_str());
+    unlink((name + ".err").c_str());
   }
 }
 

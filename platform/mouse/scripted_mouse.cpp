@@ -1,8 +1,9 @@
-// Mouse scripts: the line format, and playing the lines in real time.
+// Mouse scripts: the line format, read as a stream, and playing the lines in real time.
 #include "platform/mouse/scripted_mouse.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,75 +20,16 @@ namespace {
 
 constexpr std::int64_t kMaxTimeMs = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxCoordinate = 1000000;  // far beyond any screen; clamped anyway
+constexpr std::size_t kShownBytes = 60;           // of a bad line in its message
+constexpr std::size_t kReadBytes = 64 * 1024;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// The blank-separated fields of a line without its comment.
-std::vector<std::string_view> Fields(std::string_view line) {
-  line = line.substr(0, line.find('#'));
-  std::vector<std::string_view> fields;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && IsBlank(line[pos]))
-      ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && !IsBlank(line[pos]))
-      ++pos;
-    if (pos > start) fields.push_back(line.substr(start, pos - start));
-  }
-  return fields;
-}
-
-// A decimal integer with an optional sign, within -limit..limit.
-bool ParseNumber(std::string_view text, std::int64_t limit, std::int64_t& value) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-    if (value > limit) return false;
-  }
-  if (negative) value = -value;
-  return true;
-}
-
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 60;
-  std::string shown(text.substr(0, kShown));
-  if (text.size() > kShown) shown += "...";
+std::string Quoted(const std::string& shown) {
+  if (shown.size() > kShownBytes) return "\"" + shown.substr(0, kShownBytes) + "...\"";
   return "\"" + shown + "\"";
-}
-
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-  // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
-  // an empty script. Reads block as usual from here on.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(fd);
-  return true;
 }
 
 std::int64_t SteadyMs() {
@@ -98,75 +40,230 @@ std::int64_t SteadyMs() {
 
 }  // namespace
 
-bool ParseMouseScript(std::string_view text, std::vector<MouseScriptLine>& lines,
-                      std::string& error) {
-  lines.clear();
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    const std::vector<std::string_view> fields = Fields(line);
-    if (fields.empty()) continue;
-    const std::string where = "line " + std::to_string(number) + ": ";
-    std::int64_t t = 0, x = 0, y = 0, b = 0;
-    if (fields.size() != 4 || !ParseNumber(fields[0], kMaxTimeMs, t) ||
-        !ParseNumber(fields[1], kMaxCoordinate, x) || !ParseNumber(fields[2], kMaxCoordinate, y) ||
-        !ParseNumber(fields[3], 3, b)) {
-      error = where + "expected \"T X Y B\" (milliseconds, column, row, buttons 0-3), found " +
-              Quoted(line);
-      return false;
-    }
-    if (t < 0 || b < 0) {
-      error =
-          where + (t < 0 ? "the time " : "the buttons ") + "cannot be negative: " + Quoted(line);
-      return false;
-    }
-    if (!lines.empty() && t < lines.back().timeMs) {
-      error = where + "the time " + std::to_string(t) + " is before the previous line's " +
-              std::to_string(lines.back().timeMs);
-      return false;
-    }
-    lines.push_back({t, static_cast<std::int32_t>(std::clamp<std::int64_t>(x, 0, kScreenWidth - 1)),
-                     static_cast<std::int32_t>(std::clamp<std::int64_t>(y, 0, kScreenHeight - 1)),
-                     static_cast<std::uint16_t>(b)});
+host::Status MouseScriptParser::Put(char byte, std::optional<MouseScriptLine>& line) {
+  line.reset();
+  if (byte == '\n') {
+    pendingReturn_ = false;  // one CR before the line feed is part of the line end
+    return EndLine(line);
   }
-  return true;
+  if (pendingReturn_) {
+    pendingReturn_ = false;
+    Take('\r');
+  }
+  lineStarted_ = true;
+  if (byte == '\r') {
+    pendingReturn_ = true;
+  } else {
+    Take(byte);
+  }
+  return {};
+}
+
+host::Status MouseScriptParser::Finish(std::optional<MouseScriptLine>& line) {
+  line.reset();
+  pendingReturn_ = false;
+  if (!lineStarted_) return {};
+  return EndLine(line);
+}
+
+void MouseScriptParser::Take(char byte) {
+  lineStarted_ = true;
+  if (shown_.size() <= kShownBytes) shown_ += byte;
+  if (inComment_) return;
+  if (byte == '#') {
+    EndField();
+    inComment_ = true;
+    return;
+  }
+  if (IsBlank(byte)) {
+    EndField();
+    return;
+  }
+  if (!inField_) {
+    inField_ = true;
+    ++fieldCount_;
+    if (fieldCount_ <= 4) fields_[fieldCount_ - 1] = Field{};
+  }
+  if (fieldCount_ > 4) return;
+  Field& field = fields_[fieldCount_ - 1];
+  static constexpr std::int64_t kLimits[4] = {kMaxTimeMs, kMaxCoordinate, kMaxCoordinate, 3};
+  if (field.bad) return;
+  if (field.digits == 0 && !field.signSeen && (byte == '-' || byte == '+')) {
+    field.signSeen = true;
+    field.negative = byte == '-';
+  } else if (byte >= '0' && byte <= '9') {
+    ++field.digits;
+    field.value = field.value * 10 + (byte - '0');
+    if (field.value > kLimits[fieldCount_ - 1]) field.bad = true;
+  } else {
+    field.bad = true;
+  }
+}
+
+void MouseScriptParser::EndField() {
+  inField_ = false;
+}
+
+host::Status MouseScriptParser::EndLine(std::optional<MouseScriptLine>& line) {
+  ++number_;
+  EndField();
+  const int count = fieldCount_;
+  const std::string shown = std::move(shown_);
+  shown_.clear();
+  fieldCount_ = 0;
+  inComment_ = false;
+  lineStarted_ = false;
+  if (count == 0) return {};
+
+  const std::string where = "line " + std::to_string(number_) + ": ";
+  bool wellFormed = count == 4;
+  std::int64_t values[4] = {};
+  for (int i = 0; wellFormed && i < 4; ++i) {
+    wellFormed = !fields_[i].bad && fields_[i].digits > 0;
+    values[i] = fields_[i].negative ? -fields_[i].value : fields_[i].value;
+  }
+  if (!wellFormed) {
+    return host::Refuse(where +
+                        "expected \"T X Y B\" (milliseconds, column, row, buttons 0-3), found " +
+                        Quoted(shown));
+  }
+  const std::int64_t t = values[0], x = values[1], y = values[2], b = values[3];
+  if (t < 0 || b < 0) {
+    return host::Refuse(where + (t < 0 ? "the time " : "the buttons ") +
+                        "cannot be negative: " + Quoted(shown));
+  }
+  if (haveLast_ && t < lastMs_) {
+    return host::Refuse(where + "the time " + std::to_string(t) +
+                        " is before the previous line's " + std::to_string(lastMs_));
+  }
+  haveLast_ = true;
+  lastMs_ = t;
+  line = MouseScriptLine{
+      t, static_cast<std::int32_t>(std::clamp<std::int64_t>(x, 0, kScreenWidth - 1)),
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(y, 0, kScreenHeight - 1)),
+      static_cast<std::uint16_t>(b)};
+  return {};
+}
+
+host::Result<std::vector<MouseScriptLine>> ParseMouseScript(std::string_view text) {
+  MouseScriptParser parser;
+  std::vector<MouseScriptLine> lines;
+  std::optional<MouseScriptLine> line;
+  for (const char byte : text) {
+    if (host::Status status = parser.Put(byte, line); !status) return status;
+    if (line) lines.push_back(*line);
+  }
+  if (host::Status status = parser.Finish(line); !status) return status;
+  if (line) lines.push_back(*line);
+  return lines;
 }
 
 ScriptedMouse::ScriptedMouse(std::string path, Console& console, Clock clock)
     : path_(std::move(path)), console_(console), clock_(clock ? std::move(clock) : SteadyMs) {}
 
-bool ScriptedMouse::Open() {
-  std::string text, error;
-  if (!ReadWholeFile(path_, text, error)) {
-    error = "cannot be read: " + error;
-  } else if (ParseMouseScript(text, lines_, error)) {
-    openedMs_ = clock_();
-    next_ = 0;
-    return true;
+ScriptedMouse::~ScriptedMouse() {
+  if (fd_ >= 0) close(fd_);
+}
+
+host::Status ScriptedMouse::Rewind() {
+  parser_ = MouseScriptParser{};
+  bufferAt_ = bufferEnd_ = 0;
+  ended_ = false;
+  heldNext_ = 0;
+  if (fd_ >= 0) {
+    if (seekable_ && lseek(fd_, 0, SEEK_SET) == 0) return {};
+    close(fd_);
+    fd_ = -1;
   }
-  console_.Flush();
-  std::fprintf(stderr, "%s: mouse script %s: %s\n", program_invocation_short_name,
-               host::ShownName(path_).c_str(), error.c_str());
-  ExitProgram(1);
+  // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
+  // an empty script. Reads block as usual from here on.
+  fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) return host::Refuse(std::string("cannot be read: ") + std::strerror(errno));
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  struct stat info {};
+  seekable_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  return {};
+}
+
+host::Result<std::optional<MouseScriptLine>> ScriptedMouse::NextLine() {
+  using Next = std::optional<MouseScriptLine>;
+  if (held_) {
+    if (heldNext_ < held_->size()) return Next((*held_)[heldNext_++]);
+    return Next();
+  }
+  buffer_.resize(kReadBytes);
+  std::optional<MouseScriptLine> line;
+  while (!ended_) {
+    while (bufferAt_ < bufferEnd_) {
+      if (host::Status status = parser_.Put(buffer_[bufferAt_++], line); !status) return status;
+      if (line) return line;
+    }
+    const ssize_t got = read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return host::Refuse(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    bufferAt_ = 0;
+    bufferEnd_ = static_cast<std::size_t>(got);
+    if (got == 0) {
+      ended_ = true;
+      if (host::Status status = parser_.Finish(line); !status) return status;
+      return line;
+    }
+  }
+  return Next();
+}
+
+bool ScriptedMouse::Open() {
+  held_.reset();
+  if (host::Status opened = Rewind(); !opened) Refuse(opened.Message());
+  // The checking pass: every line is read and checked, none kept, unless the script cannot
+  // be read a second time.
+  std::vector<MouseScriptLine> lines;
+  lastMs_ = 0;
+  for (;;) {
+    const host::Result<std::optional<MouseScriptLine>> line = NextLine();
+    if (!line) Refuse(line.Message());
+    if (!*line) break;
+    lastMs_ = (*line)->timeMs;
+    if (!seekable_) lines.push_back(**line);
+  }
+  if (seekable_) {
+    if (host::Status rewound = Rewind(); !rewound) Refuse(rewound.Message());
+  } else {
+    held_ = std::move(lines);
+    heldNext_ = 0;
+  }
+  current_.reset();
+  const host::Result<std::optional<MouseScriptLine>> first = NextLine();
+  if (!first) Refuse(first.Message());
+  upcoming_ = *first;
+  openedMs_ = clock_();
+  return true;
 }
 
 PointerReading ScriptedMouse::Read() {
   const std::int64_t elapsedMs = clock_() - openedMs_;
-  const std::int64_t lastMs = lines_.empty() ? 0 : lines_.back().timeMs;
-  if (elapsedMs >= lastMs + kScriptEndHoldMs) {
+  if (elapsedMs >= lastMs_ + kScriptEndHoldMs) {
     console_.WriteLine("mouse script ended");
     ExitProgram(1);
   }
-  while (next_ < lines_.size() && lines_[next_].timeMs <= elapsedMs)
-    ++next_;
-  if (next_ == 0) return {kScreenWidth / 2, kScreenHeight / 2, 0};
-  const MouseScriptLine& line = lines_[next_ - 1];
-  return {line.x, line.y, line.buttons};
+  while (upcoming_ && upcoming_->timeMs <= elapsedMs) {
+    current_ = upcoming_;
+    // The file was checked when it was opened; one changed since is refused as it plays.
+    const host::Result<std::optional<MouseScriptLine>> next = NextLine();
+    if (!next) Refuse(next.Message());
+    upcoming_ = *next;
+  }
+  if (!current_) return {kScreenWidth / 2, kScreenHeight / 2, 0};
+  return {current_->x, current_->y, current_->buttons};
+}
+
+void ScriptedMouse::Refuse(const std::string& error) {
+  console_.Flush();
+  std::fprintf(stderr, "%s: mouse script %s: %s\n", program_invocation_short_name,
+               host::ShownName(path_).c_str(), host::ShownName(error).c_str());
+  ExitProgram(1);
 }
 
 }  // namespace pc98

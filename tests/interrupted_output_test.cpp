@@ -1,6 +1,7 @@
 // Outputs under kills: a vnt2png batch and pc98 shot killed with SIGKILL or SIGTERM at
-// moments through their work leave complete PNGs or none, and never a temporary file; a
-// named temporary left by a kill -9 is removed by the next output into its directory.
+// moments through their work leave complete PNGs or none, and no temporary file: SIGTERM
+// removes it at once, and the name a kill -9 may leave (only in the moment between linking
+// a finished file and renaming it into place) goes with the next output into the directory.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,14 +93,20 @@ TEST(InterruptedOutput, AKilledVnt2pngBatchLeavesWholePngsAndNoTemporaries) {
         ++interrupted;
         EXPECT_EQ(WTERMSIG(status), signal) << "ended by the signal, as usual";
       }
-      EXPECT_EQ(HiddenNames(sandbox.Dir()), std::vector<std::string>{})
-          << "signal " << signal << " after " << delayMs << " ms";
       if (!fs::exists(sandbox.Dir() / "out")) continue;
       for (const auto& entry : fs::directory_iterator(sandbox.Dir() / "out")) {
+        if (entry.path().filename().string().starts_with(".")) continue;
         const vantotest::PngFile png = vantotest::ReadPng(entry.path());
         EXPECT_EQ(png.error, "") << entry.path() << " is a whole PNG";
         EXPECT_EQ(png.width, 1000);
       }
+      // A kill -9 in the moment between linking a finished PNG under a temporary name and
+      // renaming it over the old one leaves that name; the next output there removes it.
+      if (signal == SIGKILL) {
+        ASSERT_EQ(sandbox.Run("pc98", {"shot", "out/next.png"}).exitCode, 0);
+      }
+      EXPECT_EQ(HiddenNames(sandbox.Dir()), std::vector<std::string>{})
+          << "signal " << signal << " after " << delayMs << " ms";
     }
   }
   EXPECT_GT(interrupted, 0) << "no run was interrupted: the pictures are too small";
@@ -112,8 +119,13 @@ TEST(InterruptedOutput, AKilledPc98ShotLeavesTheOldPngOrTheNewOneAndNoTemporary)
   for (int round = 0; round < 24; ++round) {
     const pid_t pid = Start(sandbox, "pc98", {"shot", "shot.png"});
     std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 12)));
-    kill(pid, round % 2 == 0 ? SIGKILL : SIGTERM);
+    const int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
+    kill(pid, signal);
     ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    // As above: what a kill -9 may leave goes with the next output.
+    if (signal == SIGKILL) {
+      ASSERT_EQ(sandbox.Run("pc98", {"shot", "next.png"}).exitCode, 0);
+    }
     EXPECT_EQ(HiddenNames(sandbox.Dir()), std::vector<std::string>{}) << "round " << round;
     const vantotest::PngFile png = vantotest::ReadPng(sandbox.Dir() / "shot.png");
     EXPECT_EQ(png.error, "") << "round " << round;

@@ -360,7 +360,12 @@ Status OutputFile::Publish() {
       }
       return Fail(std::strerror(errno));
     }
-    // A link cannot replace a name: the file is linked under a temporary name first.
+    // A name that is free takes the file at once; a link cannot replace a name, so over a
+    // file that is there the file is linked under a temporary name first.
+    if (linkat(AT_FDCWD, self.c_str(), directory_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return {};
+    }
+    if (errno != EEXIST) return Fail(std::strerror(errno));
     if (slot_ < 0) slot_ = ClaimSlot();
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
       temporary_ = TemporaryName(name_, getpid());

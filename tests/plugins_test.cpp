@@ -121,6 +121,19 @@ class Installed {
   Sandbox sandbox_;
 };
 
+// A program of the system (not built here) with its arguments, as it is run: in a
+// sanitizer build through env with the sanitizers' run-time preloaded, since the modules it
+// loads are built with them; their leak checks are for the suite's programs only.
+std::pair<std::string, std::vector<std::string>> SystemProgram(std::string program,
+                                                               std::vector<std::string> args) {
+#ifdef VANTO_SANITIZED
+  args.insert(args.begin(),
+              {"LD_PRELOAD=" VANTO_SANITIZER_PRELOAD, "ASAN_OPTIONS=detect_leaks=0", program});
+  program = "/usr/bin/env";
+#endif
+  return {program, args};
+}
+
 // ---- GdkPixbuf ----
 
 class GdkPixbufLoader : public ::testing::Test {
@@ -135,7 +148,7 @@ class GdkPixbufLoader : public ::testing::Test {
     ASSERT_TRUE(fs::exists(module_)) << module_;
     // A loaders cache of this module alone, made by the registration tool over the
     // installed file; PNG is built into GdkPixbuf and needs no module.
-    const ProcessResult query = Run(VANTO_GDK_PIXBUF_QUERY_LOADERS, {module_.string()});
+    const ProcessResult query = RunSystem(VANTO_GDK_PIXBUF_QUERY_LOADERS, {module_.string()});
     ASSERT_EQ(query.exitCode, 0) << query.err;
     cacheText_ = query.out;
     installed_->sandbox().Write("loaders.cache", cacheText_);
@@ -144,6 +157,10 @@ class GdkPixbufLoader : public ::testing::Test {
 
   ProcessResult Run(const std::string& program, const std::vector<std::string>& args) {
     return installed_->sandbox().Run(program, args, "", 60000);
+  }
+  ProcessResult RunSystem(const std::string& program, const std::vector<std::string>& args) {
+    const auto [name, words] = SystemProgram(program, args);
+    return Run(name, words);
   }
 
   // The client's picture of `file`, whole or fed in pieces of `pieces` bytes.
@@ -171,6 +188,9 @@ TEST_F(GdkPixbufLoader, QueryToolRegistersTypeExtensionAndSignature) {
       << cacheText_;
   EXPECT_NE(cacheText_.find("\"image/x-vanto\" \"\""), std::string::npos) << cacheText_;
   EXPECT_NE(cacheText_.find("\"vnt\" \"\"\n\"Q_3\" \"\" 100"), std::string::npos) << cacheText_;
+#ifdef VANTO_SANITIZED
+  GTEST_SKIP() << "the install's own registration cannot load a sanitizer build of the module";
+#endif
   // The install wrote a cache for the prefix too: the system's modules and this one.
   const fs::path prefixCache = module_.parent_path().parent_path() / "loaders.cache";
   const std::string written = vantotest::ReadFile(prefixCache);
@@ -251,9 +271,6 @@ TEST_F(GdkPixbufLoader, FileWithoutExtensionIsRecognisedByContent) {
 
 // gdk-pixbuf-thumbnailer, which file managers run for every picture they show.
 TEST_F(GdkPixbufLoader, ThumbnailerMakesVnt2pngsPixels) {
-#ifdef VANTO_SANITIZED
-  GTEST_SKIP() << "the thumbnailer is no sanitizer build and cannot load a module that is";
-#endif
   const char* thumbnailer = "/usr/bin/gdk-pixbuf-thumbnailer";
   if (!fs::exists(thumbnailer))
     GTEST_SKIP() << "no gdk-pixbuf-thumbnailer (Debian package libgdk-pixbuf2.0-bin)";
@@ -262,18 +279,19 @@ TEST_F(GdkPixbufLoader, ThumbnailerMakesVnt2pngsPixels) {
     const Ppm expected = Load(installed_->Vnt2pngPng(sample), 0);
     const fs::path thumbnail = installed_->Path(std::string(sample) + "-thumbnail.png");
     // At the picture's own size nothing is scaled.
-    const ProcessResult run =
-        Run(thumbnailer, {"-s", std::to_string(std::max(expected.width, expected.height)),
-                          vantotest::SourcePath(std::string("samples/") + sample + ".VNT").string(),
-                          thumbnail.string()});
+    const ProcessResult run = RunSystem(
+        thumbnailer, {"-s", std::to_string(std::max(expected.width, expected.height)),
+                      vantotest::SourcePath(std::string("samples/") + sample + ".VNT").string(),
+                      thumbnail.string()});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(Difference(expected, Load(thumbnail, 0)), "");
   }
   const fs::path small = installed_->Path("small.png");
-  ASSERT_EQ(Run(thumbnailer,
+  ASSERT_EQ(
+      RunSystem(thumbnailer,
                 {"-s", "128", vantotest::SourcePath("samples/PHOTO.VNT").string(), small.string()})
-                .exitCode,
-            0);
+          .exitCode,
+      0);
   const Ppm thumbnail = Load(small, 0);
   EXPECT_EQ(thumbnail.width, 128);
   EXPECT_EQ(thumbnail.height, 80);

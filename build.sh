@@ -57,7 +57,8 @@ case "${1:-}" in
     ctest --preset asan -j "$(nproc)"
     ;;
   fuzz)
-    install_missing clang-14 libclang-rt-14-dev
+    # clang and its libFuzzer runtime, of whichever version the distribution makes default.
+    install_missing clang libclang-rt-dev
     build fuzz
     fuzz/run.sh "${2:-20}"
     ;;

@@ -145,6 +145,9 @@ class Background {
   pid_t pid_ = 0;
 };
 
+// Why the tests of the monitor program skip in a build without the desktop programs.
+constexpr const char* kNoDesktopBuild = "pc98-monitor is not built (VANTO_BUILD_DESKTOP=OFF)";
+
 // Xvfb on the first free display from :91 on, ended with the test.
 class VirtualDisplay {
  public:
@@ -155,6 +158,10 @@ class VirtualDisplay {
 
   // Returns false when no display could be started; `why` says what went wrong.
   bool Start(const std::filesystem::path& dir, std::string& why) {
+    if (!VANTO_DESKTOP_BUILT) {
+      why = kNoDesktopBuild;
+      return false;
+    }
     const std::string xvfb = FindOnPath("Xvfb");
     if (xvfb.empty()) {
       why = "Xvfb is not installed";
@@ -403,6 +410,7 @@ TEST(MonitorRunning, OnlyALiveProcessWithAFreshBeatCounts) {
 }
 
 TEST(MonitorProgram, CommandLineAndRefusals) {
+  if (!VANTO_DESKTOP_BUILT) GTEST_SKIP() << kNoDesktopBuild;
   Sandbox sandbox;
   const ProcessResult help = sandbox.Run("pc98-monitor", {"--help"});
   EXPECT_EQ(help.exitCode, 0);

@@ -126,6 +126,31 @@ TEST(ViewerNames, VoximV3OpensTheFileInTheWindowsViewer) {
   EXPECT_EQ(vantotest::ReadFile(log), "[PIC.VNT]\n");
 }
 
+// The Windows viewer opens host files: a DOS name reaches it as the host file it names.
+TEST(ViewerNames, VoximV3HandsTheWindowsViewerTheHostFile) {
+  Sandbox sandbox;
+  const std::filesystem::path log = WriteRecorder(sandbox, "bin", "voxiw", 0);
+  std::filesystem::copy_file(vantotest::ProgramPath("voximv3"), sandbox.Dir() / "bin" / "voximv3");
+  sandbox.Write("My Long Picture.vnt", "x");
+  sandbox.Write("写真.vnt", "x");
+  sandbox.Write("-style.vnt", "x");
+  struct Case {
+    const char* dosName;
+    std::string given;  // what voxiw receives
+  };
+  const Case cases[] = {{"MYLONG~1.VNT", "My Long Picture.vnt"},
+                        {"写真.VNT", "写真.vnt"},
+                        {"-STYLE.VNT", "./-style.vnt"},  // never one of Qt's options
+                        {"NONE.VNT", "NONE.VNT"}};       // no such file: voxiw says so itself
+  for (const Case& c : cases) {
+    const ProcessResult run =
+        sandbox.Run("/bin/sh", {"-c", "cd \"$0\" && \"$1\" \"$2\" -k", sandbox.Dir().string(),
+                                (sandbox.Dir() / "bin" / "voximv3").string(), c.dosName});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(vantotest::ReadFile(log), "[" + c.given + "]\n") << c.dosName;
+  }
+}
+
 // Without a desktop the Windows viewer's one line comes through as it is, and its exit code.
 TEST(ViewerNames, VoximV3PassesTheWindowsViewersNoDesktopLineOn) {
   Sandbox sandbox;

@@ -8,6 +8,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/dos_exec.h"
+#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_keyboard.h"
 #include "platform/dos/run_time.h"
 
@@ -80,7 +81,20 @@ int RunVoxim16(const std::vector<std::string>& arguments) {
 
 int RunVoximV3(const std::vector<std::string>& arguments) {
   bool ran = false;
-  return RunSibling("voximv3", "voxiw", ParseViewerCall(arguments), ran);
+  ViewerCall call = ParseViewerCall(arguments);
+  // The Windows viewer opens host files: a DOS name (an alias, another letter case) is
+  // handed on as the host file it stands for.
+  if (!call.files.empty()) {
+    std::string hostPath;
+    if (pc98::ResolveDosPath(call.files.front(), hostPath) == pc98::DosError::None) {
+      call.files.front() = hostPath;
+    }
+    // A name beginning with "-" could be taken for one of Qt's options ("-style...").
+    if (!call.files.front().empty() && call.files.front().front() == '-') {
+      call.files.front().insert(0, "./");
+    }
+  }
+  return RunSibling("voximv3", "voxiw", call, ran);
 }
 
 }  // namespace command

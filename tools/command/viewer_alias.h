@@ -24,6 +24,8 @@ ViewerCall ParseViewerCall(const std::vector<std::string>& arguments);
 int RunVoxim16(const std::vector<std::string>& arguments);
 
 // voximv3 FILE [-k] [-m] [-f]: voxiw FILE, waited for; the options have no effect there.
+// FILE is a DOS name: voxiw gets the host file it names (an alias resolved), or FILE as it
+// is when it names none.
 // Without voxiw beside it: one line and exit code 1. What voxiw says (one line on standard
 // error when there is no desktop display) reaches the terminal as it is, and its exit code
 // is returned.

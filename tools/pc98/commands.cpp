@@ -261,18 +261,11 @@ int Shot(const std::string& outPath) {
   if (!OpenMachine(machine)) return 1;
   const pc98::MachineState& state = machine.State();
   const pc98::IndexedFrame frame = pc98::ReadDisplayFrame(state);
-  std::string error;
   const pc98::Rgb8Palette palette = pc98::PaletteToRgb8(state.palette);
-  if (!WriteFileOrStandardOutput(
-          outPath,
-          [&](const std::string& path, std::string& e) {
-            const host::Status written = WriteIndexedPng(path, frame, palette);
-            e = written.Message();
-            return written.Ok();
-          },
-          error)) {
-    return Error(error);
-  }
+  const host::Status written = outPath == kStandardStream
+                                   ? ToStandardOutput(WriteIndexedPng(stdout, frame, palette))
+                                   : WriteIndexedPng(outPath, frame, palette);
+  if (!written) return Error(written.Message());
   if (outPath != kStandardStream) std::printf("%s\n", outPath.c_str());
   return 0;
 }
@@ -371,16 +364,10 @@ int Printout(const std::string& inPath, const std::string& outPath) {
   PrintedPage page;
   const host::Result<PrintedStream> printed = RenderPrinterStream(stream, page);
   if (!printed) return Error(host::ShownName(inPath) + ": " + printed.Message());
-  if (!WriteFileOrStandardOutput(
-          outPath,
-          [&](const std::string& path, std::string& e) {
-            const host::Status written = WritePagePng(path, page);
-            e = written.Message();
-            return written.Ok();
-          },
-          error)) {
-    return Error(error);
-  }
+  const host::Status written = outPath == kStandardStream
+                                   ? ToStandardOutput(WritePagePng(stdout, page))
+                                   : WritePagePng(outPath, page);
+  if (!written) return Error(written.Message());
   if (!printed->complete) {
     // The page as far as the printer got: written, and the run still a failure.
     return Error(host::ShownName(inPath) + ": " + printed->ending + "; " +

@@ -14,18 +14,30 @@ pc98::Rgb8 CodeColour(int code) {
   return {full((code & 2) != 0), full((code & 4) != 0), full((code & 1) != 0)};
 }
 
-}  // namespace
-
-host::Status WritePagePng(const std::string& path, const PrintedPage& page) {
+std::vector<const std::uint8_t*> PageRows(const PrintedPage& page) {
   std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(page.rows));
   for (int y = 0; y < page.rows; ++y) {
     rows[static_cast<std::size_t>(y)] =
         page.dots.data() + static_cast<std::size_t>(y) * kPageColumns;
   }
+  return rows;
+}
+
+std::vector<pc98::Rgb8> PagePalette() {
   std::vector<pc98::Rgb8> palette;
   for (int code = 0; code < kDotColours; ++code)
     palette.push_back(CodeColour(code));
-  return WriteIndexedRowsPng(path, kPageColumns, rows, palette);
+  return palette;
+}
+
+}  // namespace
+
+host::Status WritePagePng(const std::string& path, const PrintedPage& page) {
+  return WriteIndexedRowsPng(path, kPageColumns, PageRows(page), PagePalette());
+}
+
+host::Status WritePagePng(std::FILE* out, const PrintedPage& page) {
+  return WriteIndexedRowsPng(out, kPageColumns, PageRows(page), PagePalette());
 }
 
 }  // namespace pc98tool

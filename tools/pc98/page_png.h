@@ -1,6 +1,7 @@
 // A printed page as an indexed-colour PNG (libpng): 1,280 dots wide, one pixel per dot.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/host/result.h"
@@ -12,5 +13,7 @@ namespace pc98tool {
 // and whose eight palette entries are those colours at full strength. A file at `path` is
 // replaced only once the new one is complete.
 host::Status WritePagePng(const std::string& path, const PrintedPage& page);
+// The same PNG written to `out` (standard output), which stays open.
+host::Status WritePagePng(std::FILE* out, const PrintedPage& page);
 
 }  // namespace pc98tool

@@ -154,26 +154,51 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-host::Status WriteIndexedRowsPng(const std::string& path, int width,
-                                 const std::vector<const std::uint8_t*>& rows,
-                                 const std::vector<pc98::Rgb8>& palette) {
+namespace {
+
+vanto::PngPicture IndexedRowsPicture(int width, const std::vector<const std::uint8_t*>& rows,
+                                     const std::vector<pc98::Rgb8>& palette) {
   vanto::PngPicture picture;
   picture.width = width;
   picture.height = static_cast<int>(rows.size());
   picture.colour = vanto::PngColour::Indexed;
   picture.palette = palette;
-  picture.fillRow = [&](int y, std::uint8_t* row) {
+  picture.fillRow = [&rows, width](int y, std::uint8_t* row) {
     std::memcpy(row, rows[static_cast<std::size_t>(y)], static_cast<std::size_t>(width));
   };
-  return vanto::WritePngFile(path, picture);
+  return picture;
+}
+
+std::vector<const std::uint8_t*> FrameRows(const pc98::IndexedFrame& frame) {
+  std::vector<const std::uint8_t*> rows(kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y)
+    rows[static_cast<std::size_t>(y)] = frame.Row(y);
+  return rows;
+}
+
+}  // namespace
+
+host::Status WriteIndexedRowsPng(const std::string& path, int width,
+                                 const std::vector<const std::uint8_t*>& rows,
+                                 const std::vector<pc98::Rgb8>& palette) {
+  return vanto::WritePngFile(path, IndexedRowsPicture(width, rows, palette));
+}
+
+host::Status WriteIndexedRowsPng(std::FILE* out, int width,
+                                 const std::vector<const std::uint8_t*>& rows,
+                                 const std::vector<pc98::Rgb8>& palette) {
+  return vanto::WritePng(out, IndexedRowsPicture(width, rows, palette));
 }
 
 host::Status WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& frame,
                              const pc98::Rgb8Palette& palette) {
-  std::vector<const std::uint8_t*> rows(kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y)
-    rows[static_cast<std::size_t>(y)] = frame.Row(y);
-  return WriteIndexedRowsPng(path, kScreenWidth, rows,
+  return WriteIndexedRowsPng(path, kScreenWidth, FrameRows(frame),
+                             std::vector<pc98::Rgb8>(palette.begin(), palette.end()));
+}
+
+host::Status WriteIndexedPng(std::FILE* out, const pc98::IndexedFrame& frame,
+                             const pc98::Rgb8Palette& palette) {
+  return WriteIndexedRowsPng(out, kScreenWidth, FrameRows(frame),
                              std::vector<pc98::Rgb8>(palette.begin(), palette.end()));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ host::Status WriteIndexedPng(const std::string& path, const pc98::IndexedFrame& 
 // Writes an 8-bit indexed PNG `width` pixels wide with one row per entry of `rows` (each
 // `width` indices) and `palette` as its PLTE (1..256 entries), in the same safe way.
 host::Status WriteIndexedRowsPng(const std::string& path, int width,
+                                 const std::vector<const std::uint8_t*>& rows,
+                                 const std::vector<pc98::Rgb8>& palette);
+
+// The same PNGs written to `out` (standard output), which stays open.
+host::Status WriteIndexedPng(std::FILE* out, const pc98::IndexedFrame& frame,
+                             const pc98::Rgb8Palette& palette);
+host::Status WriteIndexedRowsPng(std::FILE* out, int width,
                                  const std::vector<const std::uint8_t*>& rows,
                                  const std::vector<pc98::Rgb8>& palette);
 

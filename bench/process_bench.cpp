@@ -84,6 +84,20 @@ void BM_ConvertFloydSteinberg16(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertFloydSteinberg16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// pc98 shot of the screen view16 left, as a process.
+void BM_Pc98ShotProcess(benchmark::State& state) {
+  vantotest::Sandbox sandbox;
+  sandbox.SetEnv("VANTO_MONITOR", "off");
+  if (sandbox.Run("view16", {Photo()}, "\n").exitCode != 0) state.SkipWithError("view16 failed");
+  for (auto _ : state) {
+    if (sandbox.Run("pc98", {"shot", "shot.png"}).exitCode != 0) {
+      state.SkipWithError("pc98 shot failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_Pc98ShotProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // prnout printing the photograph to a capture file without the printer's pauses, beside
 // the reference tool making the same 1280 x 1200 raster: 4 x 6 enlargement, 8 x 8 ordered
 // dither.

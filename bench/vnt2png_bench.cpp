@@ -88,6 +88,66 @@ void BM_Vnt2pngBatchAllCores(benchmark::State& state) {
 }
 BENCHMARK(BM_Vnt2pngBatchAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The same batch with one job: a first run into an empty directory, and a second run where
+// every PNG exists already and is skipped.
+void BM_Vnt2pngBatchFirstRun(benchmark::State& state) {
+  Batch& batch = SharedBatch();
+  const std::filesystem::path out = batch.sandbox.Dir() / "first";
+  std::vector<std::string> args = {"--quiet", "-o", out.string()};
+  args.insert(args.end(), batch.pictures.begin(), batch.pictures.end());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(out);
+    state.ResumeTiming();
+    const vantotest::ProcessResult run = batch.sandbox.Run("vnt2png", args, "", 300000);
+    if (run.exitCode != 0) state.SkipWithError(("vnt2png failed: " + run.err).c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch.pictures.size()));
+}
+BENCHMARK(BM_Vnt2pngBatchFirstRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Vnt2pngBatchRerun(benchmark::State& state) {
+  Batch& batch = SharedBatch();
+  const std::filesystem::path out = batch.sandbox.Dir() / "first";
+  std::vector<std::string> args = {"--quiet", "-o", out.string()};
+  args.insert(args.end(), batch.pictures.begin(), batch.pictures.end());
+  batch.sandbox.Run("vnt2png", args, "", 300000);  // the PNGs of a first run
+  for (auto _ : state) {
+    const vantotest::ProcessResult run = batch.sandbox.Run("vnt2png", args, "", 300000);
+    if (run.exitCode != 0) state.SkipWithError(("vnt2png failed: " + run.err).c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch.pictures.size()));
+}
+BENCHMARK(BM_Vnt2pngBatchRerun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One picture per process, side by side with the reference tool reading the same picture
+// as a PNG and writing it as a PNG.
+void BM_Vnt2pngOnePicture(benchmark::State& state) {
+  Batch& batch = SharedBatch();
+  const std::string out = (batch.sandbox.Dir() / "one.png").string();
+  for (auto _ : state) {
+    if (batch.sandbox.Run("vnt2png", {"-qf", "--output", out, batch.pictures[0]}).exitCode != 0) {
+      state.SkipWithError("vnt2png failed");
+    }
+  }
+}
+BENCHMARK(BM_Vnt2pngOnePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertPngToPng(benchmark::State& state) {
+  if (!std::filesystem::exists(kConvert)) {
+    state.SkipWithError("no /usr/bin/convert (Debian package imagemagick)");
+    return;
+  }
+  Batch& batch = SharedBatch();
+  const std::string in = (batch.sandbox.Dir() / "photo.png").string();
+  batch.sandbox.Run("vnt2png", {"-qf", "--output", in, batch.pictures[0]});
+  const std::string out = (batch.sandbox.Dir() / "convert.png").string();
+  for (auto _ : state) {
+    if (batch.sandbox.Run(kConvert, {in, out}).exitCode != 0) state.SkipWithError("convert failed");
+  }
+}
+BENCHMARK(BM_ConvertPngToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // `processes` runs of the reference tool at a time, one per picture.
 void ConvertEachPicture(benchmark::State& state, int processes) {
   if (!std::filesystem::exists(kConvert)) {

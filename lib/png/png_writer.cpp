@@ -5,6 +5,7 @@
 #include "lib/png/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/host/shown_name.h"
 
@@ -110,6 +111,11 @@ bool Encode(WriteContext* context, const EncodeInput* input) {
 }
 
 }  // namespace
+
+PngCompression FastCompression(PngColour colour) {
+  if (colour == PngColour::Indexed) return {4, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE};
+  return {std::nullopt, Z_RLE, PNG_FILTER_UP};
+}
 
 host::Status WritePng(std::FILE* file, const PngPicture& picture) {
   std::vector<png_byte> row(static_cast<std::size_t>(picture.width) *

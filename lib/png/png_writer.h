@@ -36,6 +36,15 @@ struct PngCompression {
   std::optional<int> filters;   // PNG_FILTER_NONE | PNG_FILTER_SUB | ... or PNG_ALL_FILTERS
 };
 
+// Settings chosen for speed at about the size of libpng's defaults (bench/png_bench.cpp
+// measures both on the samples):
+// - samples (RGB and grey): the Up filter, then zlib's run-length matching; a photograph's
+//   5-bit samples widened to 8 bits come out smaller than with the defaults, a smooth ramp
+//   about the same, at a fifth of the time;
+// - indexed screens and printed pages: no filter (palette indices are no amounts) and
+//   level 4; about a tenth larger than the defaults at a third of the time.
+PngCompression FastCompression(PngColour colour);
+
 struct PngPicture {
   int width = 0;
   int height = 0;

@@ -163,6 +163,7 @@ vanto::PngPicture IndexedRowsPicture(int width, const std::vector<const std::uin
   picture.height = static_cast<int>(rows.size());
   picture.colour = vanto::PngColour::Indexed;
   picture.palette = palette;
+  picture.compression = vanto::FastCompression(picture.colour);
   picture.fillRow = [&rows, width](int y, std::uint8_t* row) {
     std::memcpy(row, rows[static_cast<std::size_t>(y)], static_cast<std::size_t>(width));
   };

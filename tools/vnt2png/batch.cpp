@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -255,14 +256,17 @@ int RunBatch(const Options& options, std::FILE* summary, std::FILE* messages) {
     pthread_attr_destroy(&attributes);
   }
   mallopt(M_ARENA_MAX, 1);
-  MemoryBudget budget(AvailableMemoryBytes(static_cast<unsigned>(threads)));
+  // One job at a time needs no budget: its picture is alone anyway.
+  std::optional<MemoryBudget> budget;
+  if (threads > 1) budget.emplace(AvailableMemoryBytes(static_cast<unsigned>(threads)));
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < total; i = next++) {
       const Conversion& conversion = plan.conversions[i];
-      reporter.Finished(conversion, plan.refusals[i].empty()
-                                        ? ConvertPicture(conversion, options, &budget)
-                                        : ConversionResult{Outcome::Refused, plan.refusals[i]});
+      reporter.Finished(conversion,
+                        plan.refusals[i].empty()
+                            ? ConvertPicture(conversion, options, budget ? &*budget : nullptr)
+                            : ConversionResult{Outcome::Refused, plan.refusals[i]});
     }
   };
   std::vector<std::thread> pool;

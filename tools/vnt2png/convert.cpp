@@ -145,8 +145,9 @@ ConversionResult Convert(const Conversion& conversion, const Options& options,
               "cannot make the directory " + conversion.directory + ": " + error.message()};
     }
   }
-  const std::uint64_t bytes =
-      fromStream ? 0 : ConversionBytes(input, options.rendering == Rendering::AsShown);
+  const std::uint64_t bytes = fromStream || budget == nullptr
+                                  ? 0
+                                  : ConversionBytes(input, options.rendering == Rendering::AsShown);
   std::string refusal;
   {
     const Reservation reservation(budget, bytes);

@@ -1,8 +1,6 @@
 // Rasters to the PNG encoder, with the compression that suits each kind of picture.
 #include "tools/vnt2png/png_writer.h"
 
-#include <zlib.h>
-
 namespace vnt2png {
 namespace {
 
@@ -31,11 +29,7 @@ host::Status WritePng(std::FILE* file, Raster& raster, const std::vector<PngText
   }
   picture.fillRow = [&raster](int y, std::uint8_t* row) { raster.FillRow(y, row); };
   picture.texts = texts;
-  // After libpng's row filters a photograph's rows are mostly short runs, which run-length
-  // matching finds at a third of the cost of zlib's default search, in files 1-2 % larger.
-  // A dithered screen repeats its patterns at longer distances: only the full search finds
-  // them (files up to 15 times smaller).
-  if (raster.Format() != PixelFormat::Indexed) picture.compression.strategy = Z_RLE;
+  picture.compression = vanto::FastCompression(picture.colour);
   return vanto::WritePng(file, picture);
 }
 

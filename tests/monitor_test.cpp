@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -148,16 +150,20 @@ class Background {
 // Why the tests of the monitor program skip in a build without the desktop programs.
 constexpr const char* kNoDesktopBuild = "pc98-monitor is not built (VANTO_BUILD_DESKTOP=OFF)";
 
-// Xvfb on the first free display from :91 on, ended with the test.
+// Xvfb on a display number of its own choosing (-displayfd), so that parallel runs never
+// share a display; ended with the test.
 class VirtualDisplay {
  public:
   VirtualDisplay() = default;
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  ~VirtualDisplay() { Stop(); }
+  ~VirtualDisplay() {
+    if (server_.Pid() > 0 && server_.Stop(SIGTERM, 5000) < 0) server_.Stop(SIGKILL, 2000);
+  }
 
   // Returns false when no display could be started; `why` says what went wrong.
-  bool Start(const std::filesystem::path& dir, std::string& why) {
+  bool Start(const std::filesystem::path& dir, std::string& why,
+             const std::string& screen = "1024x768x24") {
     if (!VANTO_DESKTOP_BUILT) {
       why = kNoDesktopBuild;
       return false;
@@ -167,59 +173,37 @@ class VirtualDisplay {
       why = "Xvfb is not installed";
       return false;
     }
-    why = "no free display number from :91 to :130";
-    for (int number = 91; number <= 130; ++number) {
-      if (std::filesystem::exists(Socket(number)) || std::filesystem::exists(Lock(number))) {
-        continue;
-      }
-      const std::filesystem::path log = dir / ("xvfb" + std::to_string(number) + ".log");
-      const std::string name = ":" + std::to_string(number);
-      if (!server_.Start(xvfb, {name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                         log)) {
-        why = "cannot start Xvfb";
-        return false;
-      }
-      number_ = number;
-      int code = 0;
-      bool ended = false;
-      // Another server may take the number at the same moment; then the next is tried.
-      const bool up = WaitFor(
-          [&] { return (ended = server_.Ended(code)) || std::filesystem::exists(Socket(number)); },
-          5000);
-      if (up && !ended) {
-        name_ = name;
-        return true;
-      }
-      Stop();
-      why = "Xvfb did not start: " + vantotest::ReadFile(log);
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why = "no pipe";
+      return false;
     }
-    return false;
+    const std::filesystem::path log = dir / "xvfb.log";
+    // The pipe's write end is inherited; Xvfb writes its display number there when ready.
+    const bool started = server_.Start(
+        xvfb, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+        {}, log);
+    close(fds[1]);
+    std::string number;
+    if (started) {
+      pollfd ready{fds[0], POLLIN, 0};
+      char c = 0;
+      while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      why = "Xvfb did not start: " + vantotest::ReadFile(log);
+      return false;
+    }
+    name_ = ":" + number;
+    return true;
   }
 
   const std::string& Name() const { return name_; }
 
  private:
-  static std::string Socket(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
-  static std::string Lock(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
-
-  // Xvfb removes its lock file and socket when it is terminated; after a kill they would
-  // block the number for every later run, so they are removed here when still ours.
-  void Stop() {
-    const pid_t pid = server_.Pid();
-    if (pid <= 0) return;
-    if (server_.Stop(SIGTERM, 5000) < 0) server_.Stop(SIGKILL, 2000);
-    std::istringstream lock(vantotest::ReadFile(Lock(number_)));
-    pid_t owner = 0;
-    if (lock >> owner && owner == pid) {
-      std::error_code ignored;
-      std::filesystem::remove(Socket(number_), ignored);
-      std::filesystem::remove(Lock(number_), ignored);
-    }
-    name_.clear();
-  }
-
   Background server_;
-  int number_ = 0;
   std::string name_;
 };
 
@@ -672,6 +656,261 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
       },
       5000))
       << mismatches << " pixels differ from pc98 shot after Ctrl+T, first " << first;
+}
+
+}  // namespace
+
+namespace {
+
+// xdotool on `display` through the sandbox; its output.
+ProcessResult Xdotool(Sandbox& sandbox, const std::string& display,
+                      const std::vector<std::string>& args) {
+  sandbox.SetEnv("DISPLAY", display);
+  return sandbox.Run(FindOnPath("xdotool"), args, "", 10000);
+}
+
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;  // device pixels of the X screen
+};
+
+bool MonitorGeometry(Sandbox& sandbox, const std::string& display, pid_t monitor,
+                     WindowGeometry& geometry) {
+  // "Window N\n  Position: X,Y (screen: 0)\n  Geometry: WxH"
+  const ProcessResult found = Xdotool(
+      sandbox, display, {"search", "--sync", "--onlyvisible", "--pid", std::to_string(monitor)});
+  std::istringstream ids(found.out);
+  std::string id, last;
+  while (ids >> id)
+    last = id;
+  const ProcessResult run = Xdotool(sandbox, display, {"getwindowgeometry", last});
+  const std::size_t position = run.out.find("Position: ");
+  const std::size_t size = run.out.find("Geometry: ");
+  if (run.exitCode != 0 || position == std::string::npos || size == std::string::npos) {
+    ADD_FAILURE() << "xdotool: " << run.exitCode << " " << run.out << run.err;
+    return false;
+  }
+  std::sscanf(run.out.c_str() + position, "Position: %d,%d", &geometry.x, &geometry.y);
+  std::sscanf(run.out.c_str() + size, "Geometry: %dx%d", &geometry.width, &geometry.height);
+  return geometry.width > 0;
+}
+
+// A monitor of the sandbox's machine on `display`, holding the machine when this returns.
+bool StartMonitor(Sandbox& sandbox, const std::string& display, Background& monitor,
+                  const std::map<std::string, std::optional<std::string>>& extra = {}) {
+  auto env = MonitorEnv(display);
+  for (const auto& [name, value] : extra)
+    env[name] = value;
+  const std::filesystem::path log = sandbox.Dir() / "monitor.log";
+  if (!monitor.Start(vantotest::ProgramPath("pc98-monitor").string(),
+                     {"--machine", sandbox.MachinePath().string()}, env, log)) {
+    return false;
+  }
+  pc98::MachineFile machine;
+  std::string error;
+  if (!machine.Open(sandbox.MachinePath().string(), error)) return false;
+  int code = 0;
+  return WaitFor(
+             [&] { return MonitorPid(machine.State()) == monitor.Pid() || monitor.Ended(code); },
+             10000) &&
+         MonitorPid(machine.State()) == monitor.Pid();
+}
+
+template <typename T>
+T Shared(T& field) {
+  return std::atomic_ref<T>(field).load();
+}
+
+// The pointer reaches every screen pixel at every desktop scale: each device pixel of the
+// X screen is one position, and the moves over the margins and the strip are clamped to the
+// nearest screen pixel, where a click counts.
+TEST(MonitorPointer, EveryScreenPixelIsReachableAtEveryScale) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why, "2048x1536x24")) GTEST_SKIP() << why;
+  if (FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  pc98::MachineState& state = machine.State();
+
+  struct Scale {
+    const char* factor;
+    int whole;  // the whole factor the picture is scaled by in device pixels
+  };
+  for (const Scale scale : {Scale{"1", 1}, Scale{"1.25", 1}, Scale{"1.5", 1}, Scale{"2", 2}}) {
+    SCOPED_TRACE(std::string("scale ") + scale.factor);
+    Background monitor;
+    ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor, {{"QT_SCALE_FACTOR", scale.factor}}))
+        << vantotest::ReadFile(sandbox.Dir() / "monitor.log");
+    WindowGeometry window;
+    ASSERT_TRUE(MonitorGeometry(sandbox, display.Name(), monitor.Pid(), window));
+    // The picture is centred in the window above the strip (24 window units high).
+    const double ratio = std::atof(scale.factor);
+    const int left = (window.width - pc98::kScreenWidth * scale.whole) / 2;
+    const int above = static_cast<int>(std::floor((window.height / ratio - 24) * ratio));
+    const int top = (above - pc98::kScreenHeight * scale.whole) / 2;
+    const auto reaches = [&](int deviceX, int deviceY, int x, int y) {
+      Xdotool(
+          sandbox, display.Name(),
+          {"mousemove", std::to_string(window.x + deviceX), std::to_string(window.y + deviceY)});
+      return WaitFor([&] { return Shared(state.pointerX) == x && Shared(state.pointerY) == y; },
+                     1000);
+    };
+    // A run of device pixels across the middle: each is the next screen column (or, at a
+    // whole factor of 2, every second one), none skipped.
+    const int startX = window.width / 2;
+    for (int i = 0; i < 24; ++i) {
+      const int x = (startX + i - left) / scale.whole;
+      EXPECT_TRUE(reaches(startX + i, top + 100, x, 100 / scale.whole))
+          << "device column " << startX + i << " is not screen column " << x << " but "
+          << Shared(state.pointerX) << ", " << Shared(state.pointerY);
+    }
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_TRUE(
+          reaches(startX, top + 200 + i, (startX - left) / scale.whole, (200 + i) / scale.whole))
+          << "device row " << 200 + i << " gives " << Shared(state.pointerY);
+    }
+    // The last pixels of the picture, and beyond them the margin and the strip.
+    EXPECT_TRUE(reaches(left + pc98::kScreenWidth * scale.whole - 1,
+                        top + pc98::kScreenHeight * scale.whole - 1, 639, 399));
+    EXPECT_TRUE(reaches(window.width - 1, window.height - 1, 639, 399)) << "the strip's corner";
+    if (left > 0) {
+      EXPECT_TRUE(reaches(1, top + 50, 0, 50 / scale.whole)) << "the left margin";
+    }
+    const std::uint32_t presses = Shared(state.pointerPresses);
+    Xdotool(sandbox, display.Name(),
+            {"mousemove", std::to_string(window.x + window.width - 1),
+             std::to_string(window.y + window.height - 1), "click", "1"});
+    EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerPresses) == presses + 1; }, 2000))
+        << "a click on the strip counts";
+    EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+  }
+}
+
+// Closing the monitor while a tool follows its pointer ends the tool with one line and exit
+// code 1, and the rubber band it had drawn is gone from the screen.
+TEST(MonitorPointer, ClosingTheMonitorEndsTheWaitingToolWithNothingLeft) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+  if (FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  std::string grey;
+  for (int i = 0; i < 16; ++i)
+    grey += std::string(3, static_cast<char>(i));
+  sandbox.Write("grey.rgb", grey);
+  // A screen of index 5 everywhere; an outline would invert its pixels to 10.
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  pc98::MachineState& state = machine.State();
+  pc98::IndexedFrame plain;
+  std::fill(plain.Data(), plain.Data() + pc98::IndexedFrame::kPixels, 5);
+  pc98::WritePage(state.pages[0], plain);
+  state.graphicsOn = 1;
+  const pc98::GraphicsPage before = state.pages[0];
+
+  Background monitor;
+  ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
+  WindowGeometry window;
+  ASSERT_TRUE(MonitorGeometry(sandbox, display.Name(), monitor.Pid(), window));
+  sandbox.SetEnv("DISPLAY", display.Name());
+  sandbox.UnsetEnv("VANTO_MOUSE");
+  ProcessResult somba;
+  std::thread tool([&] { somba = sandbox.Run("somba", {"grey"}, "0\n15\n", 20000); });
+  const auto at = [&](int x, int y) {
+    return std::vector<std::string>{"mousemove", std::to_string(window.x + x),
+                                    std::to_string(window.y + y)};
+  };
+  EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerShown) == 1; }, 5000));
+  std::vector<std::string> press = at(100, 50);
+  press.insert(press.end(), {"click", "1"});
+  Xdotool(sandbox, display.Name(), press);
+  EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerShown) == 0; }, 5000));
+  Xdotool(sandbox, display.Name(), at(300, 150));
+  EXPECT_TRUE(
+      WaitFor([&] { return std::memcmp(&state.pages[0], &before, sizeof before) != 0; }, 5000))
+      << "somba drew no outline";
+  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+  tool.join();
+  EXPECT_EQ(somba.exitCode, 1) << somba.out << somba.err;
+  EXPECT_NE(somba.out.find("the monitor window was closed\n"), std::string::npos) << somba.out;
+  EXPECT_EQ(std::memcmp(&state.pages[0], &before, sizeof before), 0)
+      << "the outline was left on the screen";
+  EXPECT_EQ(Shared(state.pointerShown), 0);
+}
+
+// A monitor killed with SIGKILL (here a zombie, not yet reaped) leaves its pid in the
+// machine file; a tool must not take it for a live monitor and wait for ever.
+TEST(MonitorLaunch, AKilledMonitorHoldsNothing) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+  Background monitor;
+  ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
+  kill(monitor.Pid(), SIGKILL);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::ifstream stat("/proc/" + std::to_string(monitor.Pid()) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        return text.find(") Z") != std::string::npos;
+      },
+      5000));
+  sandbox.UnsetEnv("VANTO_MOUSE");  // the live mouse, and no monitor is started
+  const ProcessResult dithramp = sandbox.Run("dithramp", {}, "", 10000);
+  EXPECT_FALSE(dithramp.timedOut) << "a tool waits for a monitor that was killed";
+  EXPECT_EQ(dithramp.exitCode, 1) << dithramp.out;
+  EXPECT_EQ(dithramp.out, "マウスドライバを組み込んでください。\n");
+
+  // The next monitor takes the machine.
+  Background next;
+  EXPECT_TRUE(StartMonitor(sandbox, display.Name(), next))
+      << vantotest::ReadFile(sandbox.Dir() / "monitor.log");
+}
+
+// Why a monitor that a program started could not run is one line on the program's standard
+// error, not lost.
+TEST(MonitorLaunch, WhyAStartedMonitorFailedIsOneLine) {
+  if (!VANTO_DESKTOP_BUILT) GTEST_SKIP() << kNoDesktopBuild;
+  Sandbox sandbox;
+  sandbox.SetEnv("DISPLAY", ":65000");  // no such display
+  sandbox.UnsetEnv("QT_QPA_PLATFORM");
+  sandbox.SetEnv("VANTO_MONITOR", "on");
+  const ProcessResult view =
+      sandbox.Run("view16", {vantotest::SourcePath("samples/PHOTO.VNT").string()}, "\n", 20000);
+  EXPECT_EQ(view.exitCode, 0) << view.err;
+  EXPECT_EQ(std::count(view.err.begin(), view.err.end(), '\n'), 1) << view.err;
+  EXPECT_EQ(view.err.rfind("view16: no monitor: pc98-monitor: ", 0), 0u) << view.err;
+  EXPECT_NE(view.err.find("display"), std::string::npos) << view.err;
+}
+
+// A machine file that shrinks under the monitor does not end it with a bus error, and one
+// removed and created anew by the next program is followed.
+TEST(MonitorFile, SurvivesAShrunkFileAndFollowsANewOne) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+  Background monitor;
+  ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
+  ASSERT_EQ(truncate(sandbox.MachinePath().c_str(), 1000), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int code = 0;
+  ASSERT_FALSE(monitor.Ended(code)) << "the monitor ended with " << code << ": "
+                                    << vantotest::ReadFile(sandbox.Dir() / "monitor.log");
+
+  std::filesystem::remove(sandbox.MachinePath());
+  ASSERT_EQ(sandbox.Run("pc98", {"reset"}).exitCode, 0);  // creates a new machine file
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  EXPECT_TRUE(WaitFor([&] { return MonitorPid(machine.State()) == monitor.Pid(); }, 5000))
+      << "the monitor does not follow the new machine file";
+  EXPECT_FALSE(monitor.Ended(code));
+  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // read the tick checks that the mapped file is still whole and still the one at the path.
 #include "tools/pc98/monitor/monitor_window.h"
 
+#include <qguiapplication_platform.h>
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,10 +18,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "platform/machine/frame.h"
 #include "platform/machine/monitor_launch.h"
@@ -276,10 +280,30 @@ void MonitorWindow::RebuildPicture() {
   scaledFactor_ = 0;
 }
 
+QPointF MonitorWindow::DevicePosition(QPointF windowPos) const {
+  // Under X11, Qt hands mouse positions to widgets in whole window units, which at a scale
+  // of 1.25 or 1.5 skip device pixels: the pointer's device pixel is asked from the X
+  // server instead. Other platforms (Wayland) deliver fractional positions.
+  if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+      x11 != nullptr && x11->connection() != nullptr && windowHandle() != nullptr) {
+    xcb_connection_t* connection = x11->connection();
+    const xcb_query_pointer_cookie_t cookie =
+        xcb_query_pointer(connection, static_cast<xcb_window_t>(winId()));
+    if (xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, cookie, nullptr)) {
+      const QPointF device(reply->win_x, reply->win_y);
+      std::free(reply);
+      return device;
+    }
+  }
+  const double ratio = devicePixelRatioF();
+  return QPointF(windowPos.x() * ratio, windowPos.y() * ratio);
+}
+
 void MonitorWindow::ScreenPosition(QPointF windowPos, int& x, int& y) const {
   const Layout layout = ComputeLayout();
-  const double deviceX = windowPos.x() * layout.devicePixelRatio - layout.left;
-  const double deviceY = windowPos.y() * layout.devicePixelRatio - layout.top;
+  const QPointF device = DevicePosition(windowPos);
+  const double deviceX = device.x() - layout.left;
+  const double deviceY = device.y() - layout.top;
   // A device pixel is hit at its centre's position or anywhere within it: floor of the
   // exact position, the small tolerance against a position that arrived as n - 1e-9.
   const int screenX = static_cast<int>(std::floor(deviceX / layout.factor + 1e-6));

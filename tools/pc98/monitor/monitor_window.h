@@ -57,6 +57,8 @@ class MonitorWindow final : public QWidget {
   };
 
   Layout ComputeLayout() const;
+  // The pointer's position in device pixels of the window, exact at any scale.
+  QPointF DevicePosition(QPointF windowPos) const;
   void Tick();
   // Reads the machine; false when the file shrank under the read.
   bool Follow();

@@ -40,43 +40,40 @@ std::int64_t SteadyMs() {
 
 }  // namespace
 
-host::Status MouseScriptParser::Put(char byte, std::optional<MouseScriptLine>& line) {
-  line.reset();
-  if (byte == '\n') {
-    pendingReturn_ = false;  // one CR before the line feed is part of the line end
-    return EndLine(line);
-  }
-  if (pendingReturn_) {
-    pendingReturn_ = false;
-    Take('\r');
-  }
+void MouseScriptParser::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;
   lineStarted_ = true;
-  if (byte == '\r') {
-    pendingReturn_ = true;
-  } else {
-    Take(byte);
+  for (const char byte : bytes) {
+    // One CR just before the line feed is part of the line end; any other is a byte of
+    // the line.
+    if (pendingReturn_) {
+      pendingReturn_ = false;
+      Take('\r');
+    }
+    if (byte == '\r') {
+      pendingReturn_ = true;
+    } else {
+      Take(byte);
+    }
   }
-  return {};
 }
 
 host::Status MouseScriptParser::Finish(std::optional<MouseScriptLine>& line) {
   line.reset();
-  pendingReturn_ = false;
   if (!lineStarted_) return {};
   return EndLine(line);
 }
 
 void MouseScriptParser::Take(char byte) {
-  lineStarted_ = true;
   if (shown_.size() <= kShownBytes) shown_ += byte;
   if (inComment_) return;
   if (byte == '#') {
-    EndField();
+    inField_ = false;
     inComment_ = true;
     return;
   }
   if (IsBlank(byte)) {
-    EndField();
+    inField_ = false;
     return;
   }
   if (!inField_) {
@@ -100,13 +97,11 @@ void MouseScriptParser::Take(char byte) {
   }
 }
 
-void MouseScriptParser::EndField() {
-  inField_ = false;
-}
-
 host::Status MouseScriptParser::EndLine(std::optional<MouseScriptLine>& line) {
+  line.reset();
   ++number_;
-  EndField();
+  pendingReturn_ = false;
+  inField_ = false;
   const int count = fieldCount_;
   const std::string shown = std::move(shown_);
   shown_.clear();
@@ -149,10 +144,13 @@ host::Result<std::vector<MouseScriptLine>> ParseMouseScript(std::string_view tex
   MouseScriptParser parser;
   std::vector<MouseScriptLine> lines;
   std::optional<MouseScriptLine> line;
-  for (const char byte : text) {
-    if (host::Status status = parser.Put(byte, line); !status) return status;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    parser.Feed(text.substr(0, end));
+    text.remove_prefix(end + 1);
+    if (host::Status status = parser.EndLine(line); !status) return status;
     if (line) lines.push_back(*line);
   }
+  parser.Feed(text);
   if (host::Status status = parser.Finish(line); !status) return status;
   if (line) lines.push_back(*line);
   return lines;
@@ -195,7 +193,15 @@ host::Result<std::optional<MouseScriptLine>> ScriptedMouse::NextLine() {
   std::optional<MouseScriptLine> line;
   while (!ended_) {
     while (bufferAt_ < bufferEnd_) {
-      if (host::Status status = parser_.Put(buffer_[bufferAt_++], line); !status) return status;
+      const char* start = buffer_.data() + bufferAt_;
+      const auto* feed = static_cast<const char*>(std::memchr(start, '\n', bufferEnd_ - bufferAt_));
+      const std::size_t length =
+          feed != nullptr ? static_cast<std::size_t>(feed - start) : bufferEnd_ - bufferAt_;
+      parser_.Feed(std::string_view(start, length));
+      bufferAt_ += length;
+      if (feed == nullptr) break;
+      ++bufferAt_;
+      if (host::Status status = parser_.EndLine(line); !status) return status;
       if (line) return line;
     }
     const ssize_t got = read(fd_, buffer_.data(), buffer_.size());

@@ -26,15 +26,17 @@ struct MouseScriptLine {
 // After the last line has held this long, the next query ends the program.
 inline constexpr std::int64_t kScriptEndHoldMs = 2000;
 
-// The line format, read a byte at a time so that a script of any length takes no more
+// The line format, read as the bytes come so that a script of any length takes no more
 // memory than one line's first few bytes: blank lines and lines (or ends of lines) from
 // '#' on are comments; every other line is four decimal integers T X Y B separated by
 // blanks, T from 0 on and never less than the line before, B 0..3. A refusal names the
 // first bad line ("line 3: ...").
 class MouseScriptParser {
  public:
-  // The next byte of the script. A line that it completes is put in `line`.
-  host::Status Put(char byte, std::optional<MouseScriptLine>& line);
+  // Bytes of the line being read; no line feed among them.
+  void Feed(std::string_view bytes);
+  // A line feed: the line read is checked and, unless blank or a comment, put in `line`.
+  host::Status EndLine(std::optional<MouseScriptLine>& line);
   // The end of the script, which may complete a last line without a line end.
   host::Status Finish(std::optional<MouseScriptLine>& line);
 
@@ -45,8 +47,6 @@ class MouseScriptParser {
     std::int64_t value = 0;
   };
   void Take(char byte);
-  void EndField();
-  host::Status EndLine(std::optional<MouseScriptLine>& line);
 
   int number_ = 0;              // the line being read, from 1
   bool lineStarted_ = false;    // a byte of it has been read

@@ -216,42 +216,40 @@ std::string FindMonitorProgram() {
 }
 
 // The whole of a file, refused when it is a directory, unreadable or too large.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+host::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+  const auto refuse = [&](const std::string& reason) {
+    return host::Refuse(host::ShownName(path) + ": " + reason);
+  };
   // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
   // an empty file. Reads block as usual from here on.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (file == nullptr) {
-    error = path + ": " + std::strerror(errno);
+    const int error = errno;
     if (fd >= 0) close(fd);
-    return false;
+    return refuse(std::strerror(error));
   }
+  struct FileCloser {
+    std::FILE* file;
+    ~FileCloser() { std::fclose(file); }
+  } closer{file};
   struct stat info {};
-  bool ok = true;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = path + ": is a directory";
-    ok = false;
-  }
-  bytes.clear();
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) return refuse("is a directory");
+  std::vector<std::uint8_t> bytes;
   std::uint8_t block[65536];
-  while (ok) {
+  for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, file);
     bytes.insert(bytes.end(), block, block + got);
     if (bytes.size() > kMaxStreamBytes) {
-      error = path + ": larger than " + std::to_string(kMaxStreamBytes >> 20) +
-              " MiB, not a captured page";
-      ok = false;
-    } else if (got < sizeof block) {
-      if (std::ferror(file)) {
-        error = path + ": " + std::strerror(errno);
-        ok = false;
-      }
-      break;
+      return refuse("larger than " + std::to_string(kMaxStreamBytes >> 20) +
+                    " MiB, not a captured page");
+    }
+    if (got < sizeof block) {
+      if (std::ferror(file)) return refuse(std::strerror(errno));
+      return bytes;
     }
   }
-  std::fclose(file);
-  return ok;
 }
 
 }  // namespace
@@ -358,11 +356,10 @@ int Reset() {
 }
 
 int Printout(const std::string& inPath, const std::string& outPath) {
-  std::vector<std::uint8_t> stream;
-  std::string error;
-  if (!ReadWholeFile(InputPath(inPath), stream, error)) return Error(error);
+  const host::Result<std::vector<std::uint8_t>> stream = ReadWholeFile(InputPath(inPath));
+  if (!stream) return Error(stream.Message());
   PrintedPage page;
-  const host::Result<PrintedStream> printed = RenderPrinterStream(stream, page);
+  const host::Result<PrintedStream> printed = RenderPrinterStream(*stream, page);
   if (!printed) return Error(host::ShownName(inPath) + ": " + printed.Message());
   const host::Status written = outPath == kStandardStream
                                    ? ToStandardOutput(WritePagePng(stdout, page))

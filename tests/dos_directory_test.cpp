@@ -75,7 +75,12 @@ TEST(DosNames, AliasBasisKeepsWhatDosAllows) {
       {".hidden.vnt", "HIDDEN", "VNT"},        // leading dots too
       {".profile", "PROFILE", ""},
       {"picture.jpeg", "PICTURE", "JPE"},
-      {"\xE7\x94\xBB\xE5\x83\x8F.vnt", "__", "VNT"},  // one "_" per UTF-8 character
+      {"画像.vnt", "画像", "VNT"},  // Shift-JIS characters are kept
+      {"ｶﾞｿﾞｳ.vnt", "ｶﾞｿﾞｳ", "VNT"},
+      {"café crème.vnt", "CAF_CR_ME", "VNT"},  // one "_" per character CP932 lacks
+      {"\xE7\x94.\x94vnt", "_", "VNT"},        // no UTF-8: a lead byte "_", a stray byte dropped
+      {"pic.写真ab", "PIC", "写"},             // three bytes of extension
+      {"〜.vnt", "_", "VNT"},                  // no CP932 form that reads back
       {" .vnt", "_", "VNT"},
       {"a+b=c.v+t", "A_B_C", "V_T"},
   };
@@ -255,9 +260,10 @@ TEST_F(DosDirectory, ShiftJisNamesAreTheirOwnDosNames) {
       {"写真.vnt", "写真.VNT", "写真.VNT"},
       {"ｱｲｳ.VNT", "ｱｲｳ.VNT", "ｱｲｳ.vnt"},
       {"Photo.Vnt", "PHOTO.VNT", "photo.VNT"},
-      {"とても長い名前.vnt", "______~1.VNT", "______~1.VNT"},  // 14 bytes: too long
+      {"とても長い名前.vnt", "とても~1.VNT", "とても~1.vnt"},  // 14 bytes: too long
+      {"ｱｲｳｴｵｶｷｸｹ.vnt", "ｱｲｳｴｵｶ~1.VNT", "ｱｲｳｴｵｶ~1.VNT"},       // 9 bytes
       {"café.vnt", "CAF_~1.VNT", "caf_~1.vnt"},                // not in CP932
-      {"写 真.vnt", "__~1.VNT", "__~1.VNT"},                   // a space
+      {"写 真.vnt", "写真~1.VNT", "写真~1.VNT"},               // a space
   };
   for (const Case& c : cases)
     sandbox.Write(c.hostName, c.hostName);
@@ -267,10 +273,11 @@ TEST_F(DosDirectory, ShiftJisNamesAreTheirOwnDosNames) {
     listed.push_back(search.Found().name);
     hostNames.push_back(search.Found().hostName);
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{"CAF_~1.VNT", "PHOTO.VNT", "______~1.VNT", "__~1.VNT",
-                                              "写真.VNT", "ｱｲｳ.VNT"}));
-  EXPECT_EQ(hostNames, (std::vector<std::string>{"café.vnt", "Photo.Vnt", "とても長い名前.vnt",
-                                                 "写 真.vnt", "写真.vnt", "ｱｲｳ.VNT"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"CAF_~1.VNT", "PHOTO.VNT", "とても~1.VNT", "写真.VNT",
+                                              "写真~1.VNT", "ｱｲｳ.VNT", "ｱｲｳｴｵｶ~1.VNT"}));
+  EXPECT_EQ(hostNames,
+            (std::vector<std::string>{"café.vnt", "Photo.Vnt", "とても長い名前.vnt", "写真.vnt",
+                                      "写 真.vnt", "ｱｲｳ.VNT", "ｱｲｳｴｵｶｷｸｹ.vnt"}));
   for (const Case& c : cases) {
     for (const char* name : {c.dosName, c.opened}) {
       pc98::DosFile file;
@@ -278,6 +285,26 @@ TEST_F(DosDirectory, ShiftJisNamesAreTheirOwnDosNames) {
       char bytes[64];
       EXPECT_EQ(std::string(bytes, file.Read(bytes, sizeof bytes)), c.hostName) << name;
     }
+  }
+}
+
+// From ~10 on the base is cut to 5 bytes, never inside a double-byte character: 4 here.
+TEST_F(DosDirectory, AliasesCutShiftJisBasesBetweenCharacters) {
+  for (int i = 0; i <= 10; ++i)
+    sandbox.Write("長い名前の写真" + std::to_string(i) + ".vnt", std::to_string(i));
+  std::vector<std::string> expected{"長い~10.VNT", "長い~11.VNT"};
+  for (int n = 1; n <= 9; ++n)
+    expected.push_back("長い名~" + std::to_string(n) + ".VNT");
+  EXPECT_EQ(Search(At("*.VNT"), 0), expected);
+  // Numbered in ascending order of the host names: 0, 1, 10, 2, ... 9.
+  for (const auto& [alias, contents] : {std::pair{"長い名~3.VNT", "10"},
+                                        {"長い名~4.VNT", "2"},
+                                        {"長い~10.VNT", "8"},
+                                        {"長い~11.VNT", "9"}}) {
+    pc98::DosFile file;
+    ASSERT_EQ(file.Open(At(alias)), DosError::None) << alias;
+    char bytes[8];
+    EXPECT_EQ(std::string(bytes, file.Read(bytes, sizeof bytes)), contents) << alias;
   }
 }
 

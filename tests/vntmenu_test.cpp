@@ -320,7 +320,7 @@ TEST(VntmenuCatalogue, ShiftJisNamesAreListedAndStartedAsThemselves) {
   }
   const ProcessResult run = sandbox.Run("vntmenu", {}, "    \n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(recorder.Files(), (Words{"CAF_~1.VNT", "______~1.VNT", "写真.VNT", "ｱｲｳ.VNT"}));
+  EXPECT_EQ(recorder.Files(), (Words{"CAF_~1.VNT", "とても~1.VNT", "写真.VNT", "ｱｲｳ.VNT"}));
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 5u);
   // Padded by columns: a double-byte character takes two, a half-width katakana one.

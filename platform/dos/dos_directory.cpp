@@ -96,18 +96,65 @@ bool ConvertToShiftJis(std::string_view text, std::string& cp932) {
   return true;
 }
 
-// A part of an alias: allowed characters upper-cased, spaces and dots dropped, every
-// other byte "_", except the continuation bytes of a UTF-8 character, which its lead byte
-// already stands for.
-std::string AliasPart(std::string_view part, std::size_t maxLength) {
+// The length of the UTF-8 character that begins at `at`; 1 for a byte that begins none.
+std::size_t CharacterLength(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (at + length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+// The CP932 bytes that the UTF-8 character `c` takes in a DOS name, or 0 when DOS holds no
+// such character in a name.
+std::size_t HeldCharacterBytes(std::string_view c) {
+  if (c.size() == 1) return IsDosNameCharacter(c[0]) ? 1 : 0;
+  std::string cp932;
+  return ToShiftJis(c, cp932) && IsDosPart(cp932, 2) ? cp932.size() : 0;
+}
+
+// A part of an alias, at most `maxBytes` CP932 bytes: characters DOS holds kept (a-z
+// upper-cased, Shift-JIS characters as they are), spaces and dots dropped, every other
+// character "_". Bytes that are no UTF-8 are "_" each, except stray continuation bytes,
+// which the character they belong to already stands for.
+std::string AliasPart(std::string_view part, std::size_t maxBytes) {
   std::string out;
-  for (const char c : part) {
-    if (out.size() == maxLength) break;
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ' ' || c == '.' || (byte >= 0x80 && byte < 0xC0)) continue;
-    out += IsDosNameCharacter(c) ? Upper(c) : '_';
+  std::size_t bytes = 0;
+  for (std::size_t at = 0; at < part.size();) {
+    const std::size_t length = CharacterLength(part, at);
+    const std::string_view c = part.substr(at, length);
+    at += length;
+    const auto lead = static_cast<unsigned char>(c[0]);
+    if (c == " " || c == "." || (length == 1 && lead >= 0x80 && lead < 0xC0)) continue;
+    const std::size_t held = HeldCharacterBytes(c);
+    const std::size_t width = held == 0 ? 1 : held;
+    if (bytes + width > maxBytes) break;
+    if (held == 0) {
+      out += '_';
+    } else if (length == 1) {
+      out += Upper(c[0]);
+    } else {
+      out += c;
+    }
+    bytes += width;
   }
   return out;
+}
+
+// `text` (characters DOS holds and "_") cut to at most `maxBytes` CP932 bytes, never inside
+// a character.
+std::string CutToDosBytes(std::string_view text, std::size_t maxBytes) {
+  std::size_t bytes = 0, at = 0;
+  while (at < text.size()) {
+    const std::size_t length = CharacterLength(text, at);
+    const std::size_t width = std::max<std::size_t>(HeldCharacterBytes(text.substr(at, length)), 1);
+    if (bytes + width > maxBytes) break;
+    bytes += width;
+    at += length;
+  }
+  return std::string(text.substr(0, at));
 }
 
 bool EqualWithoutCase(std::string_view a, std::string_view b) {
@@ -226,11 +273,11 @@ bool ListDosNames(const std::string& hostDirectory, std::vector<DosName>& names)
       const AliasBasis basis = AliasBasisOf(entry.hostName);
       const std::string extension = basis.extension.empty() ? "" : "." + basis.extension;
       unsigned& number =
-          firstUntried.try_emplace(basis.base.substr(0, 6) + extension, 1).first->second;
+          firstUntried.try_emplace(CutToDosBytes(basis.base, 6) + extension, 1).first->second;
       for (;; ++number) {
         const std::string tail = "~" + std::to_string(number);
         const std::string alias =
-            basis.base.substr(0, kDosBaseLength - std::min(tail.size(), kDosBaseLength - 1)) +
+            CutToDosBytes(basis.base, kDosBaseLength - std::min(tail.size(), kDosBaseLength - 1)) +
             tail + extension;
         if (taken.insert(alias).second) {
           entry.dosName = alias;
@@ -249,7 +296,7 @@ bool ListDosNames(const std::string& hostDirectory, std::vector<DosName>& names)
 bool FindHostName(const std::string& hostDirectory, std::string_view name, std::string& hostName) {
   const std::string wanted = UpperCase(name);
   const bool mayBeAlias =
-      name.find('~') != std::string_view::npos && name.size() <= kMaxDosNameLength;
+      name.find('~') != std::string_view::npos && DosByteLength(name) <= kMaxDosNameLength;
   const auto find = [&](const std::vector<DosName>& names) {
     const std::string* match = nullptr;
     for (const DosName& entry : names) {

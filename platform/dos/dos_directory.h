@@ -46,9 +46,10 @@ std::size_t DosByteLength(std::string_view text);
 bool IsDosName(std::string_view name);
 
 // The name without its alias number: BASE~ and .EXT as the alias of `hostName` begins and
-// ends. BASE holds the host name's base upper-cased, spaces and dots dropped, every other
-// character DOS does not allow (each byte of a multi-byte character) as "_"; EXT the first
-// three characters after the last dot, treated alike. A base left empty becomes "_".
+// ends. BASE holds the host name's base with spaces and dots dropped, the characters DOS
+// holds in a name kept (a-z upper-cased, Shift-JIS characters as they are) and every other
+// character as "_"; EXT the first three bytes' worth (in CP932) of the part after the last
+// dot, treated alike. A base left empty becomes "_".
 struct AliasBasis {
   std::string base;
   std::string extension;  // empty, or without its dot
@@ -65,7 +66,8 @@ struct DosName {
 // IsDosName accepts is that name with its letters a-z upper-cased, as DOS shows names;
 // several such host names equal without regard to case each keep their own spelling, so
 // that each is still opened by its name. Every other host name gets an alias, numbered
-// BASE~N.EXT with the base cut so that the whole base keeps to 8 characters, N the smallest
+// BASE~N.EXT with BASE cut (between characters) so that the whole base keeps to 8 bytes in
+// CP932, N the smallest
 // number from 1 that no other entry's DOS name holds (without regard to case), given in
 // ascending order of host names without regard to case. False when the directory cannot be
 // read.

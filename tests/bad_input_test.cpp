@@ -250,7 +250,7 @@ std::vector<Row> Rows() {
               "view16: not a machine file", Unchanged("machine.pc98", machineBytes)),
       Row::Of("view16_machine_file_is_a_directory", "view16", {"PIC.VNT"},
               All({File("PIC.VNT", pic), Directory("machine.pc98")}), "", 1, Stream::Err,
-              "view16: cannot open machine file"),
+              "is a directory, not a machine file"),
 
       // prnout: the file, its prompt, Return, and the printer.
       Row::Of("prnout_directory", "prnout", {"PIC.VNT"}, Directory("PIC.VNT"), "", 1, Stream::Out,
@@ -372,7 +372,7 @@ std::vector<Row> Rows() {
               {"printout", kShellName + ".prn", kPwned + ".png"},
               File(kShellName + ".prn", OneBand()), "", 0, Stream::Out, kPwned + ".png", NoPwned),
       Row::Of("pc98_machine_file_is_a_directory", "pc98", {"reset"}, Directory("machine.pc98"), "",
-              1, Stream::Err, "pc98: cannot open machine file"),
+              1, Stream::Err, "is a directory, not a machine file"),
 
       // vnt2png: the pictures.
       Row::Of("vnt2png_directory", "vnt2png", {"D.VNT"}, Directory("D.VNT"), "", 1, Stream::Err,

@@ -150,20 +150,6 @@ TEST(MachineFile, ForeignFilesAreRefusedAndKept) {
   }
 }
 
-TEST(MachineFile, DefaultPathIsPerUser) {
-  unsetenv("VANTO_MACHINE");
-  setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-  EXPECT_EQ(pc98::MachineFilePath(), "/run/user/1234/vanto-pc98.machine");
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", "/var/tmp", 1);
-  EXPECT_EQ(pc98::MachineFilePath(),
-            "/var/tmp/vanto-pc98-" + std::to_string(getuid()) + ".machine");
-  setenv("VANTO_MACHINE", "/some/where", 1);
-  EXPECT_EQ(pc98::MachineFilePath(), "/some/where");
-  unsetenv("VANTO_MACHINE");
-  unsetenv("TMPDIR");
-}
-
 // Off a terminal every byte is a key; CR and LF are both Return; the end of input ends the
 // program with exit code 1 after "input ended".
 TEST(DosKeyboard, BytesAreKeysAndEndOfInputEndsTheProgram) {

@@ -1,6 +1,7 @@
 // Start-up of a DOS program on the emulated machine.
 #include "platform/dos/dos_machine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,9 @@ int RunDosMain(const char* name, int argc, char** argv,
   // Standard input is read byte by byte, so that what one program does not read is left
   // for the programs it starts (the menu's keys after Return belong to the viewers).
   std::setvbuf(stdin, nullptr, _IONBF, 0);
+  // A write past a file-size limit (the printer's file) fails with a message, as a full
+  // disk does, instead of ending the program with a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
   std::uint32_t freeParagraphs = 0;
   if (!DosMemory::FreeFromEnvironment(freeParagraphs, error)) {
@@ -34,7 +38,7 @@ int RunDosMain(const char* name, int argc, char** argv,
     }
   }
   MachineFile machineFile;
-  if (!machineFile.Open(MachineFilePath(), error)) {
+  if (!machineFile.Open(MachineFilePath(), error, MachineUse::Draw)) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 1;
   }

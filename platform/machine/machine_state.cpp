@@ -19,11 +19,16 @@ std::array<PaletteLevels, kPaletteEntries> DefaultPalette() {
 }
 
 void PowerOn(MachineState& state) {
-  std::memset(static_cast<void*>(&state), 0, sizeof state);
-  state.signature = kMachineSignature;
-  state.version = kMachineVersion;
-  state.sizeBytes = sizeof(MachineState);
+  // The identity at the front is never cleared: on a mapped machine file a power-on cut
+  // short still leaves a machine file. It is written last, with the values it already has
+  // unless it was damaged, so that a repair cut short is still seen as one to do.
+  constexpr std::size_t kIdentityBytes = offsetof(MachineState, graphicsOn);
+  std::memset(reinterpret_cast<unsigned char*>(&state) + kIdentityBytes, 0,
+              sizeof state - kIdentityBytes);
   state.palette = DefaultPalette();
+  state.sizeBytes = sizeof(MachineState);
+  state.version = kMachineVersion;
+  state.signature = kMachineSignature;
 }
 
 }  // namespace pc98

@@ -163,7 +163,8 @@ static_assert(sizeof(MachineState) == kMachineVersion1Bytes + 8192);
 std::array<PaletteLevels, kPaletteEntries> DefaultPalette();
 
 // Puts a state into its power-on form: graphics off, both pages 0, display and draw page 0,
-// the default palette, the text screen cleared.
+// the default palette, the text screen cleared. The signature, version and size at the
+// front are left as they are when they are right, and written last otherwise.
 void PowerOn(MachineState& state);
 
 }  // namespace pc98

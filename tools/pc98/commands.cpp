@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +37,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: pc98 [--help|--version] COMMAND [ARGS]\n"
     "The machine tool of the emulated PC-9801. It works on the machine file named by\n"
-    "VANTO_MACHINE (default: a per-user file under $XDG_RUNTIME_DIR or a private directory),\n"
-    "which is created in the power-on state when missing.\n"
+    "VANTO_MACHINE (default: a per-user file under $XDG_RUNTIME_DIR, else in\n"
+    "~/.local/state/vanto), which is created in the power-on state when missing.\n"
     "\n"
     "Commands:\n"
     "  shot OUT.png   write the display page as a 640x400 indexed PNG\n"
@@ -94,7 +95,8 @@ const Command kCommands[] = {
      "Usage: pc98 reset\n"
      "Puts the machine into its power-on state: graphics off, both pages 0, display and\n"
      "draw page 0, the default palette, the text screen cleared. A running monitor stays\n"
-     "attached.\n",
+     "attached. A machine file of the right size whose header is damaged is repaired this\n"
+     "way.\n",
      [](const std::vector<std::string>&) { return Reset(); }},
     {"printout", "IN.prn OUT.png", 2,
      "Usage: pc98 printout IN.prn OUT.png\n"
@@ -133,9 +135,9 @@ int Error(const std::string& message) {
   return 1;
 }
 
-bool OpenMachine(pc98::MachineFile& machine) {
+bool OpenMachine(pc98::MachineFile& machine, pc98::MachineUse use) {
   std::string error;
-  if (machine.Open(pc98::MachineFilePath(), error)) return true;
+  if (machine.Open(pc98::MachineFilePath(), error, use)) return true;
   Error(error);
   return false;
 }
@@ -255,11 +257,16 @@ host::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
 }  // namespace
 
 int Shot(const std::string& outPath) {
-  pc98::MachineFile machine;
-  if (!OpenMachine(machine)) return 1;
-  const pc98::MachineState& state = machine.State();
-  const pc98::IndexedFrame frame = pc98::ReadDisplayFrame(state);
-  const pc98::Rgb8Palette palette = pc98::PaletteToRgb8(state.palette);
+  // The screen is copied while the machine is held, and the machine let go before the PNG
+  // is written, which may wait for a FIFO's reader.
+  pc98::IndexedFrame frame;
+  pc98::Rgb8Palette palette;
+  {
+    pc98::MachineFile machine;
+    if (!OpenMachine(machine, pc98::MachineUse::Look)) return 1;
+    frame = pc98::ReadDisplayFrame(machine.State());
+    palette = pc98::PaletteToRgb8(machine.State().palette);
+  }
   const host::Status written = outPath == kStandardStream
                                    ? ToStandardOutput(WriteIndexedPng(stdout, frame, palette))
                                    : WriteIndexedPng(outPath, frame, palette);
@@ -273,7 +280,7 @@ int ShotWithText(const std::string& outPath) {
   // shows; the machine file is opened first for its messages.
   {
     pc98::MachineFile machine;
-    if (!OpenMachine(machine)) return 1;
+    if (!OpenMachine(machine, pc98::MachineUse::Look)) return 1;
   }
   const std::string program = FindMonitorProgram();
   if (program.empty()) return Error("shot: pc98-monitor not found beside pc98 or on PATH");
@@ -297,7 +304,7 @@ int ShotWithText(const std::string& outPath) {
 
 int Text() {
   pc98::MachineFile machine;
-  if (!OpenMachine(machine)) return 1;
+  if (!OpenMachine(machine, pc98::MachineUse::Look)) return 1;
   std::string lines;
   for (int row = 0; row < pc98::kTextRows; ++row) {
     lines += pc98::TextRowUtf8(machine.State().text, row);
@@ -314,7 +321,7 @@ int Load(const std::string& inPath) {
   const IndexedPng& picture = *read;
 
   pc98::MachineFile machine;
-  if (!OpenMachine(machine)) return 1;
+  if (!OpenMachine(machine, pc98::MachineUse::Draw)) return 1;
   pc98::MachineState& state = machine.State();
   pc98::WritePage(state.pages[0], picture.frame);
   for (std::size_t index = 0; index < picture.palette.size(); ++index) {
@@ -328,7 +335,7 @@ int Load(const std::string& inPath) {
 
 int Reset() {
   pc98::MachineFile machine;
-  if (!OpenMachine(machine)) return 1;
+  if (!OpenMachine(machine, pc98::MachineUse::Repair)) return 1;
   pc98::MachineState& state = machine.State();
   // The monitor's link to the machine is not part of the machine: a monitor that runs keeps
   // serving as its screen and mouse, and sees the change through the generation.
@@ -399,6 +406,8 @@ int Monitor(const std::vector<std::string_view>& args) {
 int RunPc98(int argc, char** argv) {
   // An output interrupted by SIGINT, SIGTERM or SIGHUP leaves no temporary behind.
   host::RemoveTemporariesOnSignal();
+  // A PNG written past a file-size limit fails with a message instead of a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   static const option kOptions[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},

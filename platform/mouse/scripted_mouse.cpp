@@ -103,14 +103,21 @@ host::Status MouseScriptParser::EndLine(std::optional<MouseScriptLine>& line) {
   pendingReturn_ = false;
   inField_ = false;
   const int count = fieldCount_;
-  const std::string shown = std::move(shown_);
-  shown_.clear();
-  fieldCount_ = 0;
-  inComment_ = false;
-  lineStarted_ = false;
+  // The next line starts afresh; the bytes kept for messages keep their room, so that a
+  // long script makes no allocation a line.
+  struct NextLine {
+    MouseScriptParser& parser;
+    ~NextLine() {
+      parser.shown_.clear();
+      parser.fieldCount_ = 0;
+      parser.inComment_ = false;
+      parser.lineStarted_ = false;
+    }
+  } next{*this};
+  const std::string& shown = shown_;
   if (count == 0) return {};
 
-  const std::string where = "line " + std::to_string(number_) + ": ";
+  const auto where = [this] { return "line " + std::to_string(number_) + ": "; };
   bool wellFormed = count == 4;
   std::int64_t values[4] = {};
   for (int i = 0; wellFormed && i < 4; ++i) {
@@ -118,17 +125,17 @@ host::Status MouseScriptParser::EndLine(std::optional<MouseScriptLine>& line) {
     values[i] = fields_[i].negative ? -fields_[i].value : fields_[i].value;
   }
   if (!wellFormed) {
-    return host::Refuse(where +
+    return host::Refuse(where() +
                         "expected \"T X Y B\" (milliseconds, column, row, buttons 0-3), found " +
                         Quoted(shown));
   }
   const std::int64_t t = values[0], x = values[1], y = values[2], b = values[3];
   if (t < 0 || b < 0) {
-    return host::Refuse(where + (t < 0 ? "the time " : "the buttons ") +
+    return host::Refuse(where() + (t < 0 ? "the time " : "the buttons ") +
                         "cannot be negative: " + Quoted(shown));
   }
   if (haveLast_ && t < lastMs_) {
-    return host::Refuse(where + "the time " + std::to_string(t) +
+    return host::Refuse(where() + "the time " + std::to_string(t) +
                         " is before the previous line's " + std::to_string(lastMs_));
   }
   haveLast_ = true;

@@ -6,6 +6,14 @@
 #include "platform/suite_version.h"
 #include "voxiw/viewer_application.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Leak checking in sanitizer builds: libdbus, which Qt loads on a desktop to reach its
+// services, and libfontconfig keep some of their allocations until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libfontconfig.so.1\n";
+}
+#endif
+
 namespace {
 
 bool Set(const char* name) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/windows/gdi.h"
+#include "platform/windows/qt/objects.h"
 #include "voxiw/picture_loader.h"
 #include "voxiw/viewer_window.h"
 
@@ -32,8 +33,9 @@ namespace {
 const std::string kPhoto = std::string(VANTO_SOURCE_DIR) + "/samples/PHOTO.VNT";
 
 // The loader without a window: no menu, no message owner, nothing to fit.
-class BenchViewer final : public voxiw::PictureLoader {
- protected:
+class BenchViewer final : public voxiw::PictureHost, public voxiw::PictureLoader {
+ public:
+  BenchViewer() : PictureLoader(static_cast<voxiw::PictureHost&>(*this)) {}
   void FitWindow() override {}
   void UpdateScrollRange() override {}
   win::HWND MessageOwner() const override { return nullptr; }
@@ -110,8 +112,8 @@ void BM_VoxiwRepaintAfterScrollStep(benchmark::State& state) {
   std::ofstream(dir / "VOXIW.INI") << "[VANTO Viewer]\nMagnify=2\nAutoResize=No\n";
   voxiw::ViewerWindow window(nullptr, voxiw::kViewerTitle, {});
   window.Create();
-  window.show();
-  if (!window.LoadFile(kPhoto)) {
+  window.Show(win::SW_SHOWNORMAL);
+  if (!window.Loader.LoadFile(kPhoto)) {
     state.SkipWithError("samples/PHOTO.VNT did not load");
     return;
   }
@@ -123,9 +125,9 @@ void BM_VoxiwRepaintAfterScrollStep(benchmark::State& state) {
       step = -step;
     }
     window.scroller->ScrollBy(step, 0);
-    window.Client()->repaint();
+    win::qt::ClientWidget(&window)->repaint();
   }
-  window.close();
+  window.CloseWindow();
 }
 BENCHMARK(BM_VoxiwRepaintAfterScrollStep)->Unit(benchmark::kMicrosecond);
 

@@ -14,8 +14,9 @@
 
 namespace {
 
-class FuzzViewer final : public voxiw::PictureLoader {
- protected:
+class FuzzViewer final : public voxiw::PictureHost, public voxiw::PictureLoader {
+ public:
+  FuzzViewer() : PictureLoader(static_cast<voxiw::PictureHost&>(*this)) {}
   void FitWindow() override {}
   void UpdateScrollRange() override {}
   win::HWND MessageOwner() const override { return nullptr; }

@@ -209,15 +209,15 @@ bool PictureLoader::LoadFile(const std::string& path) {
     }
   }
   if (refusal) {
-    win::MessageBox(MessageOwner(), refusal->c_str(), nullptr, win::MB_OK);
+    win::MessageBox(host_.MessageOwner(), refusal->c_str(), nullptr, win::MB_OK);
     return false;
   }
   FileName = path;
-  if (AutoResize) FitWindow();
-  UpdateScrollRange();
+  if (AutoResize) host_.FitWindow();
+  host_.UpdateScrollRange();
   const win::HFILE doc = win::_lopen(DocFileName(path).c_str(), win::OF_READ);
   win::EnableMenuItem(
-      MenuHandle(), Command::Doc,
+      host_.MenuHandle(), Command::Doc,
       win::MF_BYCOMMAND | (doc != win::HFILE_ERROR ? win::MF_ENABLED : win::MF_GRAYED));
   if (doc != win::HFILE_ERROR) win::_lclose(doc);
   return true;
@@ -263,7 +263,7 @@ std::optional<std::string> PictureLoader::LoadPicture(const std::string& path) {
   PictureWidth = static_cast<std::int16_t>(header.width);
   PictureHeight = static_cast<std::int16_t>(header.height);
   Magnify = static_cast<std::int16_t>(magnify);
-  win::EnableMenuItem(MenuHandle(), Command::Picture, win::MF_BYCOMMAND | win::MF_ENABLED);
+  win::EnableMenuItem(host_.MenuHandle(), Command::Picture, win::MF_BYCOMMAND | win::MF_ENABLED);
   return std::nullopt;
 }
 

@@ -83,14 +83,26 @@ void DecodePlanes(PictureReader& reader, win::HGLOBAL pixels, const vanto::Image
 // 0 when a bitmap cannot be made.
 win::HBITMAP MakeDeviceBitmap(win::HGLOBAL pixels, const win::BITMAPINFOHEADER& info, int magnify);
 
+// What the loader asks of the window it loads pictures for.
+class PictureHost {
+ public:
+  virtual void FitWindow() = 0;
+  virtual void UpdateScrollRange() = 0;
+  virtual win::HWND MessageOwner() const = 0;  // 0 while the window does not exist
+  virtual win::HMENU MenuHandle() const = 0;
+
+ protected:
+  ~PictureHost() = default;
+};
+
 // The picture part of the viewer's main window: its picture state, in the window's field
-// order, and the loader that fills it. The window supplies what the loader asks of it.
+// order, and the loader that fills it, talking back to the window through its host.
 class PictureLoader {
  public:
-  PictureLoader() = default;
+  explicit PictureLoader(PictureHost& host) : host_(host) {}
   PictureLoader(const PictureLoader&) = delete;
   PictureLoader& operator=(const PictureLoader&) = delete;
-  virtual ~PictureLoader();  // deletes both bitmaps
+  ~PictureLoader();  // deletes both bitmaps
 
   // Loads the picture, fits the window when AutoResize is set, resets the scrolling and
   // sets Doc... by whether the document exists. A failure is shown in a message box and
@@ -110,14 +122,11 @@ class PictureLoader {
   win::HBITMAP ThumbnailBitmap = nullptr;
   bool ThumbnailReady = false;
 
- protected:
+ private:
   // The message of a refusal, or nothing when the picture now is the window's.
   std::optional<std::string> LoadPicture(const std::string& path);
 
-  virtual void FitWindow() = 0;
-  virtual void UpdateScrollRange() = 0;
-  virtual win::HWND MessageOwner() const = 0;  // 0 while the window does not exist
-  virtual win::HMENU MenuHandle() const = 0;
+  PictureHost& host_;
 };
 
 }  // namespace voxiw

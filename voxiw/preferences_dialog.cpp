@@ -47,7 +47,7 @@ void PreferencesDialog::Ok(win::Message&) {
   const bool autoResize =
       win::SendDlgItemMessage(this, Control::AutoResize, win::BM_GETCHECK, 0, 0) != 0;
   WriteAutoResize(autoResize);
-  if (parent_ != nullptr) parent_->AutoResize = autoResize;
+  if (parent_ != nullptr) parent_->Loader.AutoResize = autoResize;
   EndDialog(win::IDOK);
 }
 

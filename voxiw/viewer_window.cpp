@@ -47,22 +47,22 @@ ViewerWindow::ViewerWindow(win::Window* parent, const char* title,
   Attr.accelerators = win::LoadAccelerators(Module, kAcceleratorsName);
   Attr.style &= ~win::WS_MAXIMIZEBOX;
 
-  ThumbnailReady = false;
+  Loader.ThumbnailReady = false;
   scroller = std::make_unique<win::Scroller>(*this, 1, 1, 200, 200);
   const win::HDC display = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-  ThumbnailBitmap = win::CreateCompatibleBitmap(display, kThumbnailSize, kThumbnailSize);
+  Loader.ThumbnailBitmap = win::CreateCompatibleBitmap(display, kThumbnailSize, kThumbnailSize);
   win::DeleteDC(display);
-  PictureBitmap = nullptr;
+  Loader.PictureBitmap = nullptr;
 
   settingsProblem_ = SettingsFileProblem();
   // Before the window exists: the boxes have no owner and nothing is fitted.
-  if (arguments.size() == 1) LoadFile(arguments.front());
-  AutoResize = ReadAutoResize();
-  Directory = ReadDirectory();  // the settings file's, also after a picture given here
+  if (arguments.size() == 1) Loader.LoadFile(arguments.front());
+  Loader.AutoResize = ReadAutoResize();
+  Loader.Directory = ReadDirectory();  // the settings file's, also after a picture given here
 }
 
 ViewerWindow::~ViewerWindow() {
-  WriteDirectory(Directory);
+  WriteDirectory(Loader.Directory);
 }
 
 bool ViewerWindow::Respond(win::Message& message) {
@@ -83,25 +83,27 @@ void ViewerWindow::WMSettingsUnreadable(win::Message&) {
 }
 
 void ViewerWindow::SetTitleFromFile() {
-  const std::size_t slash = FileName.rfind('/');
-  const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  const std::size_t slash = Loader.FileName.rfind('/');
+  const std::string name =
+      slash == std::string::npos ? Loader.FileName : Loader.FileName.substr(slash + 1);
   win::SetWindowText(HWindow, win::AnsiLower(name).c_str());
 }
 
 void ViewerWindow::Paint(win::HDC dc) {
-  if (PictureBitmap == nullptr) return;
+  if (Loader.PictureBitmap == nullptr) return;
   SetTitleFromFile();
   const win::HDC memory = win::CreateCompatibleDC(dc);
   win::HBITMAP previous;
   if (win::IsIconic(HWindow)) {
-    previous = win::SelectObject(memory, ThumbnailBitmap);
+    previous = win::SelectObject(memory, Loader.ThumbnailBitmap);
   } else {
-    previous = win::SelectObject(memory, PictureBitmap);
+    previous = win::SelectObject(memory, Loader.PictureBitmap);
     win::SetBkColor(dc, win::GetNearestColor(dc, win::RGB(0, 0, 128)));
     win::SetTextColor(dc, win::RGB(255, 255, 255));
   }
-  win::BitBlt(dc, 0, 0, static_cast<std::int16_t>(Magnify * PictureWidth),
-              static_cast<std::int16_t>(Magnify * PictureHeight), memory, 0, 0, win::SRCCOPY);
+  win::BitBlt(dc, 0, 0, static_cast<std::int16_t>(Loader.Magnify * Loader.PictureWidth),
+              static_cast<std::int16_t>(Loader.Magnify * Loader.PictureHeight), memory, 0, 0,
+              win::SRCCOPY);
   win::SelectObject(memory, previous);
   win::DeleteDC(memory);
 }
@@ -113,7 +115,7 @@ void ViewerWindow::WMSize(win::Message& message) {
     UpdateScrollRange();
     return;
   }
-  if (ThumbnailReady || PictureBitmap == nullptr) return;
+  if (Loader.ThumbnailReady || Loader.PictureBitmap == nullptr) return;
   MakeThumbnail(win::LoWord(message.lParam), win::HiWord(message.lParam));
 }
 
@@ -123,17 +125,18 @@ void ViewerWindow::MakeThumbnail(int width, int height) {
   const win::HDC thumbnail = win::CreateCompatibleDC(windowDc);
   const win::HDC picture = win::CreateCompatibleDC(windowDc);
   win::ReleaseDC(HWindow, windowDc);
-  const win::HBITMAP oldThumbnail = win::SelectObject(thumbnail, ThumbnailBitmap);
-  const win::HBITMAP oldPicture = win::SelectObject(picture, PictureBitmap);
+  const win::HBITMAP oldThumbnail = win::SelectObject(thumbnail, Loader.ThumbnailBitmap);
+  const win::HBITMAP oldPicture = win::SelectObject(picture, Loader.PictureBitmap);
   const win::HCURSOR cursor = win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
-  win::StretchBlt(thumbnail, 0, 0, width, height, picture, 0, 0, Magnify * PictureWidth,
-                  Magnify * PictureHeight, win::SRCCOPY);
+  win::StretchBlt(thumbnail, 0, 0, width, height, picture, 0, 0,
+                  Loader.Magnify * Loader.PictureWidth, Loader.Magnify * Loader.PictureHeight,
+                  win::SRCCOPY);
   win::SetCursor(cursor);
   win::SelectObject(thumbnail, oldThumbnail);
   win::SelectObject(picture, oldPicture);
   win::DeleteDC(thumbnail);
   win::DeleteDC(picture);
-  ThumbnailReady = true;
+  Loader.ThumbnailReady = true;
 }
 
 // The menu may wrap onto more rows at the picture's width and be taller than the picture
@@ -141,8 +144,8 @@ void ViewerWindow::MakeThumbnail(int width, int height) {
 // The window never grows beyond the screen; the scroll ranges then reach the rest.
 void ViewerWindow::FitWindow() {
   if (HWindow == nullptr) return;
-  const int width = Magnify * PictureWidth;
-  const int height = Magnify * PictureHeight;
+  const int width = Loader.Magnify * Loader.PictureWidth;
+  const int height = Loader.Magnify * Loader.PictureHeight;
   int maxWidth = width;
   int maxHeight = height;
   win::GetMaxWindowSize(HWindow, &maxWidth, &maxHeight);
@@ -162,8 +165,10 @@ void ViewerWindow::UpdateScrollRange() {
   if (HWindow == nullptr) return;
   win::RECT client;
   win::GetClientRect(HWindow, &client);
-  const auto xRange = static_cast<std::int16_t>(Magnify * PictureWidth - client.right);
-  const auto yRange = static_cast<std::int16_t>(Magnify * PictureHeight - client.bottom);
+  const auto xRange =
+      static_cast<std::int16_t>(Loader.Magnify * Loader.PictureWidth - client.right);
+  const auto yRange =
+      static_cast<std::int16_t>(Loader.Magnify * Loader.PictureHeight - client.bottom);
   scroller->SetRange(xRange, yRange);
   scroller->ScrollTo(0, 0);
   win::InvalidateRect(HWindow, nullptr, win::TRUE);
@@ -171,20 +176,20 @@ void ViewerWindow::UpdateScrollRange() {
 
 std::string ViewerWindow::InfoText() const {
   // Handed on as a zero-terminated string: a zero byte ends the producer's text.
-  const std::string producer(writer.c_str());
-  return "Writer:" + pc98::ShiftJisToUtf8(producer) + "\r\nSize (" + Padded(PictureWidth) + "," +
-         Padded(PictureHeight) + ")";
+  const std::string producer(Loader.writer.c_str());
+  return "Writer:" + pc98::ShiftJisToUtf8(producer) + "\r\nSize (" + Padded(Loader.PictureWidth) +
+         "," + Padded(Loader.PictureHeight) + ")";
 }
 
 std::vector<std::string> ViewerWindow::DocViewerCommand() const {
   std::vector<std::string> command = win::CommandWords(ReadViewer());
-  command.push_back(DocFileName(FileName));
+  command.push_back(DocFileName(Loader.FileName));
   return command;
 }
 
 void ViewerWindow::CmFileOpen(win::Message&) {
-  std::string path = Directory + "*.vnt";
-  if (win::RunFileOpenDialog(HWindow, path) == win::IDOK) LoadFile(path);
+  std::string path = Loader.Directory + "*.vnt";
+  if (win::RunFileOpenDialog(HWindow, path) == win::IDOK) Loader.LoadFile(path);
 }
 
 void ViewerWindow::CmPicture(win::Message&) {

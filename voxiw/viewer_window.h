@@ -18,16 +18,16 @@ inline constexpr int kStartHeight = 200;
 // Posted to itself by a window whose settings file cannot be read.
 inline constexpr win::UINT WM_SETTINGSUNREADABLE = win::WM_USER + 100;
 
-class ViewerWindow final : public win::Window, public PictureLoader {
+class ViewerWindow final : public win::Window {
  public:
   // With exactly one argument, that picture is loaded here, before the window exists.
   ViewerWindow(win::Window* parent, const char* title, const std::vector<std::string>& arguments);
   ~ViewerWindow() override;  // writes "Directory" back
 
   // Makes the client area exactly the magnified picture, keeping the top-left corner.
-  void FitWindow() override;
+  void FitWindow();
   // Scroll ranges from the magnified picture and the client area; back to the origin.
-  void UpdateScrollRange() override;
+  void UpdateScrollRange();
   // The title: FileName's base name and extension in lower case.
   void SetTitleFromFile();
 
@@ -41,8 +41,6 @@ class ViewerWindow final : public win::Window, public PictureLoader {
   void SetupWindow() override;
   void Paint(win::HDC dc) override;
   bool Respond(win::Message& message) override;
-  win::HWND MessageOwner() const override { return HWindow; }
-  win::HMENU MenuHandle() const override { return Attr.menu; }
 
  private:
   void CmFileOpen(win::Message& message);
@@ -56,7 +54,25 @@ class ViewerWindow final : public win::Window, public PictureLoader {
 
   std::optional<std::string> settingsProblem_;  // reported once the window is up
 
+  // What the loader asks of the window.
+  class LoaderHost final : public PictureHost {
+   public:
+    explicit LoaderHost(ViewerWindow& window) : window_(window) {}
+    void FitWindow() override { window_.FitWindow(); }
+    void UpdateScrollRange() override { window_.UpdateScrollRange(); }
+    win::HWND MessageOwner() const override { return window_.HWindow; }
+    win::HMENU MenuHandle() const override { return window_.Attr.menu; }
+
+   private:
+    ViewerWindow& window_;
+  };
+  LoaderHost loaderHost_{*this};
+
   static const win::Response<ViewerWindow> kResponses[];
+
+ public:
+  // The picture on show and its loader (the window's picture fields).
+  PictureLoader Loader{loaderHost_};
 };
 
 }  // namespace voxiw

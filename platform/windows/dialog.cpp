@@ -18,10 +18,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include <sys/stat.h>
 
 #include "platform/dos/dos_file.h"
+#include "platform/windows/qt/objects.h"
 #include "platform/windows/user.h"
 
 namespace win {
@@ -43,15 +46,42 @@ QRect ToPixels(const BaseUnits& units, int x, int y, int width, int height) {
   return QRect(x * units.x / 4, y * units.y / 8, width * units.x / 4, height * units.y / 8);
 }
 
-Dialog* AsDialog(HWND dialog) {
-  return dynamic_cast<Dialog*>(dialog);
-}
-
 QAbstractButton* Button(HWND dialog, int id) {
-  return qobject_cast<QAbstractButton*>(GetDlgItem(dialog, id));
+  return qobject_cast<QAbstractButton*>(qt::DialogControl(dialog, id));
 }
 
 }  // namespace
+
+namespace qt {
+
+// The widget of a dialog object, with its controls by id.
+class DialogWidget final : public QDialog {
+ public:
+  DialogWidget(Dialog& dialog, QWidget* parent) : QDialog(parent), dialog(dialog) {}
+
+  Dialog& dialog;
+  std::map<int, QWidget*> controls;
+  bool detached = false;
+
+ private:
+  // Escape and the close button: IDCANCEL, through the dialog's handlers.
+  void reject() override {
+    if (detached) {
+      QDialog::reject();
+    } else {
+      dialog.SendCommand(IDCANCEL);
+    }
+  }
+};
+
+QWidget* DialogControl(HWND dialog, int id) {
+  auto* widget = dynamic_cast<DialogWidget*>(Widget(dialog));
+  if (widget == nullptr) return nullptr;
+  const auto found = widget->controls.find(id);
+  return found == widget->controls.end() ? nullptr : found->second;
+}
+
+}  // namespace qt
 
 QImage LoadIconImage(HINSTANCE module, const char* name) {
   if (module == nullptr || name == nullptr) return {};
@@ -73,7 +103,9 @@ QImage LoadIconImage(HINSTANCE module, const char* name) {
   return image;
 }
 
-Dialog::Dialog(Window* parent, const char* resourceName, HINSTANCE module) : QDialog(parent) {
+Dialog::Dialog(Window* parent, const char* resourceName, HINSTANCE module)
+    : WindowObject(std::make_unique<qt::Host>(new qt::DialogWidget(*this, qt::Widget(parent)))) {
+  QDialog& self = Widget();
   const DialogTemplate* found = nullptr;
   if (module != nullptr && resourceName != nullptr) {
     const auto entry = module->dialogs.find(resourceName);
@@ -81,11 +113,11 @@ Dialog::Dialog(Window* parent, const char* resourceName, HINSTANCE module) : QDi
   }
   if (found == nullptr) return;
   const DialogTemplate& dialog = *found;
-  setWindowTitle(QString::fromStdString(dialog.caption));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  const BaseUnits units = Measure(font());
-  setFixedSize(ToPixels(units, 0, 0, dialog.width, dialog.height).size());
+  self.setWindowTitle(QString::fromStdString(dialog.caption));
+  self.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  const BaseUnits units = Measure(self.font());
+  self.setFixedSize(ToPixels(units, 0, 0, dialog.width, dialog.height).size());
 
   QButtonGroup* radioGroup = nullptr;
   std::vector<QWidget*> groupBoxes;
@@ -95,36 +127,36 @@ Dialog::Dialog(Window* parent, const char* resourceName, HINSTANCE module) : QDi
     if (control.group || control.kind != ControlKind::RadioButton) radioGroup = nullptr;
     switch (control.kind) {
       case ControlKind::Static:
-        widget = new QLabel(text, this);
+        widget = new QLabel(text, &self);
         break;
       case ControlKind::Edit:
-        widget = new QLineEdit(text, this);
+        widget = new QLineEdit(text, &self);
         break;
       case ControlKind::RadioButton: {
-        auto* radio = new QRadioButton(text, this);
-        if (radioGroup == nullptr) radioGroup = new QButtonGroup(this);
+        auto* radio = new QRadioButton(text, &self);
+        if (radioGroup == nullptr) radioGroup = new QButtonGroup(&self);
         radioGroup->addButton(radio);
         widget = radio;
         break;
       }
       case ControlKind::CheckBox:
-        widget = new QCheckBox(text, this);
+        widget = new QCheckBox(text, &self);
         break;
       case ControlKind::PushButton:
       case ControlKind::DefPushButton: {
-        auto* button = new QPushButton(text, this);
+        auto* button = new QPushButton(text, &self);
         button->setAutoDefault(false);
         button->setDefault(control.kind == ControlKind::DefPushButton);
         widget = button;
         break;
       }
       case ControlKind::GroupBox:
-        widget = new QGroupBox(text, this);
+        widget = new QGroupBox(text, &self);
         widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         groupBoxes.push_back(widget);
         break;
       case ControlKind::Icon: {
-        auto* label = new QLabel(this);
+        auto* label = new QLabel(&self);
         const QImage image = LoadIconImage(module, control.text.c_str());
         label->setPixmap(QPixmap::fromImage(image));
         widget = label;
@@ -139,14 +171,23 @@ Dialog::Dialog(Window* parent, const char* resourceName, HINSTANCE module) : QDi
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr) {
       const int id = control.id;
-      QObject::connect(button, &QAbstractButton::clicked,
-                       [this, id] { SendCommand(static_cast<UINT>(id)); });
+      QObject::connect(button, &QAbstractButton::clicked, &self, [this, id] {
+        if (!Widget().detached) SendCommand(static_cast<UINT>(id));
+      });
     }
-    if (control.id != -1) controls_[control.id] = widget;
+    if (control.id != -1) Widget().controls[control.id] = widget;
   }
   // A group box frames the controls before it; it must not cover them.
   for (QWidget* box : groupBoxes)
     box->lower();
+}
+
+Dialog::~Dialog() {
+  if (qt::Widget(this) != nullptr) Widget().detached = true;
+}
+
+qt::DialogWidget& Dialog::Widget() const {
+  return static_cast<qt::DialogWidget&>(*Host().widget);
 }
 
 int Dialog::Execute() {
@@ -154,12 +195,11 @@ int Dialog::Execute() {
     setUp_ = true;
     SetupWindow();
   }
-  return exec();
+  return Widget().exec();
 }
 
-QWidget* Dialog::Control(int id) const {
-  const auto found = controls_.find(id);
-  return found == controls_.end() ? nullptr : found->second;
+void Dialog::EndDialog(int result) {
+  Widget().done(result);
 }
 
 void Dialog::SendCommand(UINT id) {
@@ -177,17 +217,8 @@ void Dialog::DefaultResponse(Message& message) {
   if (message.wParam == static_cast<UINT>(IDCANCEL)) EndDialog(IDCANCEL);
 }
 
-void Dialog::reject() {
-  SendCommand(IDCANCEL);
-}
-
-HWND GetDlgItem(HWND dialog, int id) {
-  Dialog* owner = AsDialog(dialog);
-  return owner != nullptr ? owner->Control(id) : nullptr;
-}
-
 BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
-  QWidget* control = GetDlgItem(dialog, id);
+  QWidget* control = qt::DialogControl(dialog, id);
   if (control == nullptr || text == nullptr) return FALSE;
   const QString value = QString::fromUtf8(text);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
@@ -205,7 +236,7 @@ BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
-  QWidget* control = GetDlgItem(dialog, id);
+  QWidget* control = qt::DialogControl(dialog, id);
   QString value;
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     value = edit->text();
@@ -250,8 +281,8 @@ namespace {
 // text; what is typed is one name, double quotes and all.
 class FileOpenDialog final : public QFileDialog {
  public:
-  FileOpenDialog(QWidget* owner, const QString& directory, const QString& pattern)
-      : QFileDialog(owner, QStringLiteral("Open"), directory) {
+  FileOpenDialog(HWND owner, const QString& directory, const QString& pattern)
+      : QFileDialog(qt::Widget(owner), QStringLiteral("Open"), directory), owner_(owner) {
     setOption(QFileDialog::DontUseNativeDialog);
     // Any name may be typed; whether it exists is decided here, without regard to case.
     setFileMode(QFileDialog::AnyFile);
@@ -302,7 +333,7 @@ class FileOpenDialog final : public QFileDialog {
       return;
     }
     if (found.empty()) {
-      MessageBox(this, (typed + "\r\nFile not found.").c_str(), "Open", MB_OK);
+      ShowNotFound(typed);
       return;
     }
     chosen_ = found;
@@ -327,12 +358,17 @@ class FileOpenDialog final : public QFileDialog {
     return {};
   }
 
+  void ShowNotFound(const std::string& typed) {
+    MessageBox(owner_, (typed + "\r\nFile not found.").c_str(), "Open", MB_OK);
+  }
+
   void EnableOpen() {
     if (open_ == nullptr || name_ == nullptr) return;
     const bool text = !name_->text().isEmpty();
     if (open_->isEnabled() != text) open_->setEnabled(text);
   }
 
+  HWND owner_;
   QLineEdit* name_ = nullptr;
   QPushButton* open_ = nullptr;
   std::string extension_;  // ".vnt" of "*.vnt", added to a typed name without one

@@ -2,32 +2,29 @@
 // the file-open dialog of the framework.
 #pragma once
 
-#include <QDialog>
-#include <QImage>
-#include <map>
-#include <span>
 #include <string>
 
 #include "platform/windows/framework.h"
 #include "platform/windows/resource.h"
 #include "platform/windows/win_types.h"
 
-class QButtonGroup;
-
 namespace win {
+namespace qt {
+class DialogWidget;
+}  // namespace qt
 
 // A dialog of the module's template `resourceName`, laid out in dialog units of its font
 // (a quarter of the average character width, an eighth of the character height). Buttons
 // send their id as a command through the type's handlers; the framework's own: IDOK and
 // IDCANCEL end the dialog with their number.
-class Dialog : public QDialog {
+class Dialog : public WindowObject {
  public:
   Dialog(Window* parent, const char* resourceName, HINSTANCE module);
+  ~Dialog() override;
 
   // Runs the dialog modally; returns the number it was ended with.
   int Execute();
-  void EndDialog(int result) { done(result); }
-  QWidget* Control(int id) const;
+  void EndDialog(int result);
   void SendCommand(UINT id);
 
  protected:
@@ -38,22 +35,18 @@ class Dialog : public QDialog {
   void DefaultResponse(Message& message);
 
  private:
-  void reject() override;  // Escape and the close button: IDCANCEL
+  friend class qt::DialogWidget;
+  qt::DialogWidget& Widget() const;
 
-  std::map<int, QWidget*> controls_;
   bool setUp_ = false;
 };
 
 // The dialog functions, with the dialog as HWND.
-HWND GetDlgItem(HWND dialog, int id);
 BOOL SetDlgItemText(HWND dialog, int id, const char* text);
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size);  // cut to size - 1 bytes
 // BM_SETCHECK (wParam 1 or 0) and BM_GETCHECK on buttons. As on Windows, setting a radio
 // button by message leaves the others of its group as they are.
 LONG SendDlgItemMessage(HWND dialog, int id, UINT message, UINT wParam, LONG lParam);
-
-// The module's icon as an image.
-QImage LoadIconImage(HINSTANCE module, const char* name);
 
 // The file-open dialog: `path` holds a directory and a pattern ("/pics/*.vnt"); the dialog
 // lists the directory (the current one when it does not exist) with the names that match

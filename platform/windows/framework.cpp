@@ -1,5 +1,6 @@
-// The framework over Qt Widgets: a window is a top-level widget holding its menu bar and
-// its client area, and Qt's events are turned into the messages the handlers expect.
+// The framework over Qt Widgets: a window object holds a top-level widget with its menu
+// bar and its client area, and Qt's events are turned into the messages the handlers
+// expect.
 #include "platform/windows/framework.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <csignal>
@@ -20,6 +22,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/windows/gdi.h"
+#include "platform/windows/qt/objects.h"
 #include "platform/windows/resource.h"
 #include "platform/windows/user.h"
 
@@ -37,41 +41,222 @@ void OnTerminationSignal(int) {
 
 }  // namespace
 
-// The client area: paints through the window's Paint and passes the left button on.
-class Window::ClientArea final : public QWidget {
+namespace qt {
+
+class Session {
  public:
-  explicit ClientArea(Window& window) : QWidget(&window), window_(window) {
-    setAutoFillBackground(true);  // the window colour behind the picture
-    setBackgroundRole(QPalette::Base);
-    setFocusPolicy(Qt::StrongFocus);
-    // A window of its own on the display, as a client area is on Windows.
-    setAttribute(Qt::WA_NativeWindow);
-  }
+  Session(int& argc, char** argv) : application(argc, argv) {}
+  QApplication application;
+};
+
+// The top-level widget of a window object. Its events reach the object as messages until
+// the object goes (detached), after which they are ignored.
+class WindowWidget final : public QWidget {
+ public:
+  WindowWidget(Window& window, QWidget* parent);
+
+  // The client area: paints through the window's Paint and passes the mouse, keys and
+  // wheels on.
+  class ClientArea final : public QWidget {
+   public:
+    explicit ClientArea(WindowWidget& owner) : QWidget(&owner), owner_(owner) {
+      setAutoFillBackground(true);  // the window colour behind the picture
+      setBackgroundRole(QPalette::Base);
+      setFocusPolicy(Qt::StrongFocus);
+      // A window of its own on the display, as a client area is on Windows.
+      setAttribute(Qt::WA_NativeWindow);
+    }
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      if (owner_.detached) return;
+      QPainter painter(this);
+      const HDC dc = CreatePaintDC(painter);
+      owner_.window.PaintView(dc);
+      DeleteDC(dc);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+      if (owner_.detached || event->button() != Qt::LeftButton) return;
+      const QPoint at = event->position().toPoint();
+      owner_.window.SendMessage(WM_LBUTTONDOWN, 1, MakeLong(at.x(), at.y()));
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+      owner_.dragPointer = event->position().toPoint();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+      if (owner_.detached || event->button() != Qt::LeftButton) return;
+      const QPoint at = event->position().toPoint();
+      owner_.window.SendMessage(WM_LBUTTONUP, 0, MakeLong(at.x(), at.y()));
+    }
+    void keyPressEvent(QKeyEvent* event) override { owner_.KeyDown(event); }
+    void wheelEvent(QWheelEvent* event) override { owner_.Wheel(event); }
+
+   private:
+    WindowWidget& owner_;
+  };
+
+  // Places the menu rows and the client area for an outer size.
+  void LayOut(int width, int height);
+  void PaintIcon();
+  void KeyDown(QKeyEvent* event);
+  void Wheel(QWheelEvent* event);
+
+  Window& window;
+  ClientArea* client = nullptr;
+  QTimer dragTimer;
+  QPoint dragPointer;
+  bool detached = false;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    window_.PaintClient(painter);
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
-    const QPoint at = event->position().toPoint();
-    window_.SendMessage(WM_LBUTTONDOWN, 1, MakeLong(at.x(), at.y()));
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    window_.dragPointer_ = event->position().toPoint();
-  }
-  void keyPressEvent(QKeyEvent* event) override { window_.KeyDown(event); }
-  void wheelEvent(QWheelEvent* event) override { window_.Wheel(event); }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
-    const QPoint at = event->position().toPoint();
-    window_.SendMessage(WM_LBUTTONUP, 0, MakeLong(at.x(), at.y()));
-  }
-
- private:
-  Window& window_;
+  void keyPressEvent(QKeyEvent* event) override { KeyDown(event); }
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 };
+
+WindowWidget::WindowWidget(Window& owner, QWidget* parent) : QWidget(parent), window(owner) {
+  // Only the client area is a window of the display; the menu rows beside it are not.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  client = new ClientArea(*this);
+  dragTimer.setInterval(20);
+  QObject::connect(&dragTimer, &QTimer::timeout, [this] {
+    if (!detached && window.scroller != nullptr) {
+      window.scroller->AutoScroll(dragPointer.x(), dragPointer.y());
+    }
+  });
+}
+
+void WindowWidget::LayOut(int width, int height) {
+  int menuHeight = 0;
+  if (window.Attr.menu != nullptr && window.Attr.menu->bar != nullptr &&
+      window.Attr.menu->bar->parent() == this) {
+    menuHeight = LayOutMenuRows(window.Attr.menu, width);
+  }
+  client->setGeometry(0, menuHeight, width, std::max(0, height - menuHeight));
+}
+
+// A minimised window shows its client area as its icon.
+void WindowWidget::PaintIcon() {
+  QImage icon(kIconicClientSize, kIconicClientSize, QImage::Format_RGB32);
+  icon.fill(client->palette().color(QPalette::Base));
+  bool drawn = false;
+  {
+    QPainter painter(&icon);
+    const HDC dc = CreatePaintDC(painter);
+    window.Paint(dc);
+    drawn = dc->drawn;
+    DeleteDC(dc);
+  }
+  if (drawn) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void WindowWidget::KeyDown(QKeyEvent* event) {
+  static constexpr std::pair<int, UINT> kKeys[] = {
+      {Qt::Key_Left, VK_LEFT}, {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Up, VK_UP},
+      {Qt::Key_Down, VK_DOWN}, {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+      {Qt::Key_Home, VK_HOME}, {Qt::Key_End, VK_END},
+  };
+  if (!detached) {
+    for (const auto& [key, virtualKey] : kKeys) {
+      if (event->key() == key) {
+        window.SendMessage(WM_KEYDOWN, virtualKey, 0);
+        event->accept();
+        return;
+      }
+    }
+  }
+  event->ignore();
+}
+
+// Qt's turns are positive away from the user and to the left; Windows' sideways wheel is
+// positive to the right. Shift turns the wheel sideways.
+void WindowWidget::Wheel(QWheelEvent* event) {
+  event->accept();
+  if (detached) return;
+  const QPoint turn = event->angleDelta();
+  int vertical = turn.y();
+  int sideways = -turn.x();
+  if ((event->modifiers() & Qt::ShiftModifier) != 0 && sideways == 0) {
+    sideways = -vertical;
+    vertical = 0;
+  }
+  const QPoint at = event->position().toPoint();
+  // A turn travels in 16 bits: a larger one goes as several messages.
+  const auto send = [&](UINT message, int remaining) {
+    while (remaining != 0) {
+      const int part = std::clamp(remaining, -30000, 30000);
+      window.SendMessage(message, static_cast<UINT>(MakeLong(0, part)), MakeLong(at.x(), at.y()));
+      remaining -= part;
+    }
+  };
+  send(WM_MOUSEWHEEL, vertical);
+  send(WM_MOUSEHWHEEL, sideways);
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event) {
+  LayOut(event->size().width(), event->size().height());
+  if (detached || isMinimized()) return;
+  window.SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     MakeLong(client->width(), client->height()));
+}
+
+void WindowWidget::moveEvent(QMoveEvent*) {
+  if (detached || isMinimized() || isMaximized()) return;
+  window.Attr.x = pos().x();
+  window.Attr.y = pos().y();
+}
+
+void WindowWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (detached || event->type() != QEvent::WindowStateChange) return;
+  const bool wasMinimized =
+      (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
+  if (isMinimized() && !wasMinimized) {
+    window.SendMessage(WM_SIZE, SIZE_MINIMIZED, MakeLong(kIconicClientSize, kIconicClientSize));
+    PaintIcon();
+  } else if (!isMinimized() && wasMinimized) {
+    // Shown again: the icon is the program's own until the next minimise.
+    if (!window.hasIcon_) setWindowIcon(QApplication::windowIcon());
+    window.SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                       MakeLong(client->width(), client->height()));
+  }
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event) {
+  dragTimer.stop();
+  if (detached || window.CanClose()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+QWidget* Widget(HWND window) {
+  return window != nullptr ? window->Host().widget.data() : nullptr;
+}
+
+QWidget* ClientWidget(HWND window) {
+  QWidget* widget = Widget(window);
+  if (auto* framed = dynamic_cast<WindowWidget*>(widget); framed != nullptr) return framed->client;
+  return widget;
+}
+
+}  // namespace qt
+
+namespace {
+constexpr const char* kObjectProperty = "winObject";
+}  // namespace
+
+WindowObject* qt::ObjectOf(const QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  return static_cast<WindowObject*>(widget->property(kObjectProperty).value<void*>());
+}
+
+WindowObject::WindowObject(std::unique_ptr<qt::Host> host) : host_(std::move(host)) {
+  host_->widget->setProperty(kObjectProperty, QVariant::fromValue(static_cast<void*>(this)));
+}
+WindowObject::~WindowObject() = default;
 
 Scroller::Scroller(Window& window, int xUnit, int yUnit, int xRange, int yRange)
     : XUnit(xUnit), YUnit(yUnit), XRange(xRange), YRange(yRange), window_(window) {}
@@ -91,13 +276,14 @@ void Scroller::ScrollTo(int x, int y) {
   XPos = newX;
   YPos = newY;
   // The contents move the other way; only the uncovered strips are painted afresh.
-  if (window_.client_ != nullptr) window_.client_->scroll(-dx * XUnit, -dy * YUnit);
+  if (QWidget* client = qt::ClientWidget(&window_)) client->scroll(-dx * XUnit, -dy * YUnit);
 }
 
 void Scroller::SetPageSize() {
-  if (window_.client_ == nullptr) return;
-  XPage = std::max(1, window_.client_->width() / XUnit);
-  YPage = std::max(1, window_.client_->height() / YUnit);
+  const QWidget* client = qt::ClientWidget(&window_);
+  if (client == nullptr) return;
+  XPage = std::max(1, client->width() / XUnit);
+  YPage = std::max(1, client->height() / YUnit);
 }
 
 void Scroller::BeginView(HDC dc) {
@@ -108,7 +294,7 @@ void Scroller::EndView(HDC dc) {
   SetViewportOrg(dc, 0, 0);
 }
 
-void Scroller::AutoScroll(QPoint pointer) {
+void Scroller::AutoScroll(int x, int y) {
   const auto step = [](int position, int size, int page) {
     int beyond = 0;
     if (position < 0) beyond = position;
@@ -117,9 +303,9 @@ void Scroller::AutoScroll(QPoint pointer) {
     const int magnitude = std::clamp(std::abs(beyond) / 10, 1, page);
     return beyond < 0 ? -magnitude : magnitude;
   };
-  if (window_.client_ == nullptr) return;
-  ScrollBy(step(pointer.x(), window_.client_->width(), XPage) / XUnit,
-           step(pointer.y(), window_.client_->height(), YPage) / YUnit);
+  const QWidget* client = qt::ClientWidget(&window_);
+  if (client == nullptr) return;
+  ScrollBy(step(x, client->width(), XPage) / XUnit, step(y, client->height(), YPage) / YUnit);
 }
 
 bool Scroller::KeyScroll(UINT virtualKey) {
@@ -172,45 +358,45 @@ void Scroller::WheelScroll(int delta, bool horizontal) {
 }
 
 Window::Window(Window* parent, const char* title, HINSTANCE module)
-    : QWidget(parent), Module(module) {
+    : WindowObject(std::make_unique<qt::Host>(new qt::WindowWidget(*this, qt::Widget(parent)))),
+      Module(module) {
   Attr.title = title != nullptr ? title : "";
-  // Only the client area is a window of the display; the menu rows beside it are not.
-  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-  client_ = new ClientArea(*this);
-  dragTimer_.setInterval(20);
-  QObject::connect(&dragTimer_, &QTimer::timeout, [this] {
-    if (scroller != nullptr) scroller->AutoScroll(dragPointer_);
-  });
 }
 
 Window::~Window() {
+  if (QWidget* widget = qt::Widget(this); widget != nullptr) {
+    Widget().detached = true;
+    Widget().dragTimer.stop();
+  }
   if (Attr.menu != nullptr) DestroyMenu(Attr.menu);  // its bar goes with the widget
 }
 
-QMenuBar* Window::MenuBar() const {
-  return Attr.menu != nullptr ? Attr.menu->bar : nullptr;
+qt::WindowWidget& Window::Widget() const {
+  return static_cast<qt::WindowWidget&>(*Host().widget);
 }
 
 void Window::Create() {
   WindowClass windowClass;
   GetWindowClass(windowClass);
+  qt::WindowWidget& widget = Widget();
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
   if ((Attr.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
   if ((Attr.style & WS_SYSMENU) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if ((Attr.style & WS_MINIMIZEBOX) != 0) flags |= Qt::WindowMinimizeButtonHint;
   if ((Attr.style & WS_MAXIMIZEBOX) != 0) flags |= Qt::WindowMaximizeButtonHint;
-  setWindowFlags(flags);
-  setWindowTitle(QString::fromStdString(Attr.title));
+  widget.setWindowFlags(flags);
+  widget.setWindowTitle(QString::fromStdString(Attr.title));
   hasIcon_ = windowClass.hasIcon;
   // Without a class icon the window shows the program's own, except while minimised.
-  if (!hasIcon_) setWindowIcon(QApplication::windowIcon());
+  if (!hasIcon_) widget.setWindowIcon(QApplication::windowIcon());
   if (Attr.menu != nullptr && Attr.menu->bar != nullptr) {
-    Attr.menu->bar->setParent(this);
+    Attr.menu->bar->setParent(&widget);
     Attr.menu->attached = true;
     for (const auto& [id, action] : Attr.menu->items) {
       const UINT command = id;
-      QObject::connect(action.data(), &QAction::triggered,
-                       [this, command] { SendMessage(WM_COMMAND, command, 0); });
+      QObject::connect(action.data(), &QAction::triggered, &widget, [this, command] {
+        if (!Widget().detached) SendMessage(WM_COMMAND, command, 0);
+      });
     }
   }
   if (Attr.accelerators != nullptr) {
@@ -219,22 +405,31 @@ void Window::Create() {
       if ((key.flags & FCONTROL) != 0) sequence |= Qt::CTRL;
       if ((key.flags & FSHIFT) != 0) sequence |= Qt::SHIFT;
       if ((key.flags & FALT) != 0) sequence |= Qt::ALT;
-      auto* shortcut = new QShortcut(QKeySequence(sequence), this);
+      auto* shortcut = new QShortcut(QKeySequence(sequence), &widget);
       const UINT command = key.command;
-      QObject::connect(shortcut, &QShortcut::activated, [this, command] {
+      QObject::connect(shortcut, &QShortcut::activated, &widget, [this, command] {
+        if (Widget().detached) return;
         // As on Windows, no command comes from a key while its menu item is grayed.
         const UINT state = GetMenuState(Attr.menu, command, MF_BYCOMMAND);
         if (state == 0 || state == static_cast<UINT>(-1)) SendMessage(WM_COMMAND, command, 0);
       });
     }
   }
-  setFocusProxy(client_);
-  if (Attr.w != CW_USEDEFAULT) resize(Attr.w, Attr.h);
-  if (Attr.x != CW_USEDEFAULT) move(Attr.x, Attr.y);
-  LayOut(width(), height());
+  widget.setFocusProxy(widget.client);
+  if (Attr.w != CW_USEDEFAULT) widget.resize(Attr.w, Attr.h);
+  if (Attr.x != CW_USEDEFAULT) widget.move(Attr.x, Attr.y);
+  widget.LayOut(widget.width(), widget.height());
   HWindow = this;
   created_ = true;
   SetupWindow();
+}
+
+void Window::Show(int show) {
+  if (show == SW_SHOWMINIMIZED) {
+    Widget().showMinimized();
+  } else {
+    Widget().show();
+  }
 }
 
 void Window::SendMessage(UINT message, UINT wParam, LONG lParam) {
@@ -247,7 +442,7 @@ void Window::Dispatch(Message& message) {
 }
 
 void Window::CloseWindow() {
-  close();
+  Widget().close();
 }
 
 void Window::GetWindowClass(WindowClass&) {}
@@ -265,10 +460,10 @@ void Window::DefaultResponse(Message& message) {
       if (message.wParam == CM_EXIT) CloseWindow();
       break;
     case WM_LBUTTONDOWN:
-      StartDragScroll(QPoint(LoWord(message.lParam), HiWord(message.lParam)));
+      StartDragScroll(LoWord(message.lParam), HiWord(message.lParam));
       break;
     case WM_LBUTTONUP:
-      dragTimer_.stop();
+      Widget().dragTimer.stop();
       break;
     case WM_KEYDOWN:
       if (scroller != nullptr) scroller->KeyScroll(message.wParam);
@@ -289,205 +484,103 @@ void Window::WMSize(Message& message) {
   if (message.wParam == SIZE_MINIMIZED) return;
   if (scroller != nullptr) scroller->SetPageSize();
   if (message.wParam == SIZE_RESTORED) {
-    Attr.w = width();
-    Attr.h = height();
+    Attr.w = Widget().width();
+    Attr.h = Widget().height();
   }
 }
 
-void Window::StartDragScroll(QPoint pointer) {
+void Window::StartDragScroll(int x, int y) {
   if (scroller == nullptr || !scroller->AutoMode) return;
   // While the button is held Qt keeps sending the pointer's moves to the client area,
   // inside it or not: the capture of the old system.
-  dragPointer_ = pointer;
-  dragTimer_.start();
+  Widget().dragPointer = QPoint(x, y);
+  Widget().dragTimer.start();
 }
 
-void Window::KeyDown(QKeyEvent* event) {
-  static constexpr std::pair<int, UINT> kKeys[] = {
-      {Qt::Key_Left, VK_LEFT}, {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Up, VK_UP},
-      {Qt::Key_Down, VK_DOWN}, {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
-      {Qt::Key_Home, VK_HOME}, {Qt::Key_End, VK_END},
-  };
-  for (const auto& [key, virtualKey] : kKeys) {
-    if (event->key() == key) {
-      SendMessage(WM_KEYDOWN, virtualKey, 0);
-      event->accept();
-      return;
-    }
-  }
-  event->ignore();
-}
-
-void Window::keyPressEvent(QKeyEvent* event) {
-  KeyDown(event);
-}
-
-// Qt's turns are positive away from the user and to the left; Windows' sideways wheel is
-// positive to the right. Shift turns the wheel sideways.
-void Window::Wheel(QWheelEvent* event) {
-  const QPoint turn = event->angleDelta();
-  int vertical = turn.y();
-  int sideways = -turn.x();
-  if ((event->modifiers() & Qt::ShiftModifier) != 0 && sideways == 0) {
-    sideways = -vertical;
-    vertical = 0;
-  }
-  const QPoint at = event->position().toPoint();
-  // A turn travels in 16 bits: a larger one goes as several messages.
-  const auto send = [&](UINT message, int turn) {
-    while (turn != 0) {
-      const int part = std::clamp(turn, -30000, 30000);
-      SendMessage(message, static_cast<UINT>(MakeLong(0, part)), MakeLong(at.x(), at.y()));
-      turn -= part;
-    }
-  };
-  send(WM_MOUSEWHEEL, vertical);
-  send(WM_MOUSEHWHEEL, sideways);
-  event->accept();
-}
-
-void Window::LayOut(int width, int height) {
-  int menuHeight = 0;
-  if (QMenuBar* bar = MenuBar(); bar != nullptr && bar->parent() == this) {
-    menuHeight = LayOutMenuRows(Attr.menu, width);
-  }
-  client_->setGeometry(0, menuHeight, width, std::max(0, height - menuHeight));
-}
-
-void Window::PaintClient(QPainter& painter) {
-  const HDC dc = CreatePaintDC(painter);
-  if (scroller != nullptr && !isMinimized()) scroller->BeginView(dc);
+void Window::PaintView(HDC dc) {
+  const bool offset = scroller != nullptr && !Widget().isMinimized();
+  if (offset) scroller->BeginView(dc);
   Paint(dc);
-  if (scroller != nullptr && !isMinimized()) scroller->EndView(dc);
-  DeleteDC(dc);
+  if (offset) scroller->EndView(dc);
 }
 
 void Window::RefreshIcon() {
-  if (!isMinimized()) return;
+  if (!Widget().isMinimized()) return;
   SendMessage(WM_SIZE, SIZE_MINIMIZED, MakeLong(kIconicClientSize, kIconicClientSize));
-  PaintIcon();
-}
-
-// A minimised window shows its client area as its icon.
-void Window::PaintIcon() {
-  QImage icon(kIconicClientSize, kIconicClientSize, QImage::Format_RGB32);
-  icon.fill(client_->palette().color(QPalette::Base));
-  bool drawn = false;
-  {
-    QPainter painter(&icon);
-    const HDC dc = CreatePaintDC(painter);
-    Paint(dc);
-    drawn = dc->drawn;
-    DeleteDC(dc);
-  }
-  if (drawn) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-}
-
-void Window::resizeEvent(QResizeEvent* event) {
-  LayOut(event->size().width(), event->size().height());
-  if (isMinimized()) return;
-  SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
-              MakeLong(client_->width(), client_->height()));
-}
-
-void Window::moveEvent(QMoveEvent*) {
-  if (isMinimized() || isMaximized()) return;
-  Attr.x = pos().x();
-  Attr.y = pos().y();
-}
-
-void Window::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange) return;
-  const bool wasMinimized =
-      (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
-  if (isMinimized() && !wasMinimized) {
-    SendMessage(WM_SIZE, SIZE_MINIMIZED, MakeLong(kIconicClientSize, kIconicClientSize));
-    PaintIcon();
-  } else if (!isMinimized() && wasMinimized) {
-    // Shown again: the icon is the program's own until the next minimise.
-    // Without a class icon the window shows the program's own, except while minimised.
-    if (!hasIcon_) setWindowIcon(QApplication::windowIcon());
-    SendMessage(WM_SIZE, isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                MakeLong(client_->width(), client_->height()));
-  }
-}
-
-void Window::closeEvent(QCloseEvent* event) {
-  dragTimer_.stop();
-  if (CanClose()) {
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  Widget().PaintIcon();
 }
 
 BOOL SetWindowText(HWND window, const char* text) {
-  if (window == nullptr || text == nullptr) return FALSE;
-  window->setWindowTitle(QString::fromUtf8(text));
+  QWidget* widget = qt::Widget(window);
+  if (widget == nullptr || text == nullptr) return FALSE;
+  widget->setWindowTitle(QString::fromUtf8(text));
   return TRUE;
 }
 
 BOOL PostMessage(HWND window, UINT message, UINT wParam, LONG lParam) {
-  auto* framed = dynamic_cast<Window*>(window);
+  auto* framed = dynamic_cast<qt::WindowWidget*>(qt::Widget(window));
   if (framed == nullptr) return FALSE;
-  QPointer<Window> target(framed);
+  QPointer<qt::WindowWidget> target(framed);
   QMetaObject::invokeMethod(
       framed,
       [target, message, wParam, lParam] {
-        if (target != nullptr) target->SendMessage(message, wParam, lParam);
+        if (target != nullptr && !target->detached) {
+          target->window.SendMessage(message, wParam, lParam);
+        }
       },
       Qt::QueuedConnection);
   return TRUE;
 }
 
 BOOL IsIconic(HWND window) {
-  return window != nullptr && window->isMinimized() ? TRUE : FALSE;
+  const QWidget* widget = qt::Widget(window);
+  return widget != nullptr && widget->isMinimized() ? TRUE : FALSE;
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
-  if (window == nullptr) return FALSE;
-  if (x != CW_USEDEFAULT) window->move(x, y);
-  window->resize(width, height);
-  if (auto* framed = dynamic_cast<Window*>(window); framed != nullptr) {
+  QWidget* widget = qt::Widget(window);
+  if (widget == nullptr) return FALSE;
+  if (x != CW_USEDEFAULT) widget->move(x, y);
+  widget->resize(width, height);
+  if (auto* framed = dynamic_cast<qt::WindowWidget*>(widget); framed != nullptr) {
     // The client area follows at once, so that GetClientRect tells the new size.
     framed->LayOut(width, height);
-    if (repaint) framed->Client()->update();
+    if (repaint) framed->client->update();
   }
   return TRUE;
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
-  if (window == nullptr || rect == nullptr) return FALSE;
-  const auto* framed = dynamic_cast<Window*>(window);
-  const QWidget* client = framed != nullptr ? framed->Client() : window;
+  const QWidget* client = qt::ClientWidget(window);
+  if (client == nullptr || rect == nullptr) return FALSE;
   *rect = RECT{0, 0, client->width(), client->height()};
   return TRUE;
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
-  if (window == nullptr || rect == nullptr) return FALSE;
+  const QWidget* widget = qt::Widget(window);
+  if (widget == nullptr || rect == nullptr) return FALSE;
   *rect =
-      RECT{window->x(), window->y(), window->x() + window->width(), window->y() + window->height()};
+      RECT{widget->x(), widget->y(), widget->x() + widget->width(), widget->y() + widget->height()};
   return TRUE;
 }
 
 BOOL GetMaxWindowSize(HWND window, int* width, int* height) {
-  if (window == nullptr || width == nullptr || height == nullptr) return FALSE;
-  const QScreen* screen = window->screen();
+  const QWidget* widget = qt::Widget(window);
+  if (widget == nullptr || width == nullptr || height == nullptr) return FALSE;
+  const QScreen* screen = widget->screen();
   if (screen == nullptr) return FALSE;
   const QRect available = screen->availableGeometry();
-  const QSize frame = window->frameGeometry().size() - window->size();
+  const QSize frame = widget->frameGeometry().size() - widget->size();
   *width = std::max(1, available.width() - std::max(0, frame.width()));
   *height = std::max(1, available.height() - std::max(0, frame.height()));
   return TRUE;
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
-  if (window == nullptr) return FALSE;
-  auto* framed = dynamic_cast<Window*>(window);
-  if (framed != nullptr && framed->isMinimized()) framed->RefreshIcon();
-  QWidget* client = framed != nullptr ? framed->Client() : window;
+  QWidget* client = qt::ClientWidget(window);
+  if (client == nullptr) return FALSE;
+  if (auto* framed = dynamic_cast<Window*>(window); framed != nullptr) framed->RefreshIcon();
   if (rect == nullptr) {
     client->update();
   } else {
@@ -504,13 +597,19 @@ int ReleaseDC(HWND, HDC dc) {
 }
 
 Application::Application(const char* name, int& argc, char** argv) : Name(name) {
-  if (QCoreApplication::instance() == nullptr) qt_ = std::make_unique<QApplication>(argc, argv);
+  if (QCoreApplication::instance() == nullptr) session_ = std::make_unique<qt::Session>(argc, argv);
   for (int i = 1; i < argc; ++i)
     Arguments.emplace_back(argv[i]);
 }
 
 Application::~Application() {
   MainWindow.reset();
+}
+
+void Application::SetIdentity(const char* programName, HINSTANCE module, const char* iconName) {
+  QApplication::setApplicationName(QString::fromUtf8(programName));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(programName));
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(LoadIconImage(module, iconName))));
 }
 
 int Application::Run() {
@@ -532,7 +631,7 @@ int Application::Run() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
       sigaction(signal, &action, nullptr);
   }
-  MainWindow->show();
+  MainWindow->Show(SW_SHOWNORMAL);
   const int code = QApplication::exec();
   MainWindow.reset();
   return code;

@@ -4,10 +4,6 @@
 // here as the Windows messages they stand for.
 #pragma once
 
-#include <QImage>
-#include <QPoint>
-#include <QTimer>
-#include <QWidget>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,12 +12,12 @@
 #include "platform/windows/gdi.h"
 #include "platform/windows/win_types.h"
 
-class QApplication;
-class QKeyEvent;
-class QMenuBar;
-class QWheelEvent;
-
 namespace win {
+namespace qt {
+class Host;
+class Session;
+class WindowWidget;
+}  // namespace qt
 
 // Window styles
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
@@ -98,9 +94,9 @@ class Scroller {
   void SetPageSize();      // pages from the client area
   void BeginView(HDC dc);  // moves the viewport origin to minus the position
   void EndView(HDC dc);
-  // One step of drag-scrolling with the pointer at `pointer` in client coordinates: d
-  // pixels beyond an edge scroll by d div 10, at least 1 and at most a page, per axis.
-  void AutoScroll(QPoint pointer);
+  // One step of drag-scrolling with the pointer at (x, y) in client coordinates: d pixels
+  // beyond an edge scroll by d div 10, at least 1 and at most a page, per axis.
+  void AutoScroll(int x, int y);
   // The keys that scroll: arrows by kKeyStepPixels, Page Up and Page Down by a page, Home
   // to the top-left corner, End to the bottom-right one. False for any other key.
   bool KeyScroll(UINT virtualKey);
@@ -129,9 +125,26 @@ struct WindowClass {
   bool hasIcon = true;
 };
 
-// The creation attributes and, once created, the Qt window of a window object. The client
-// area is a child widget below the menu bar; WM_SIZE reports its size.
-class Window : public QWidget {
+// What windows and dialogs share: the handle (HWND) the window functions take. The widget
+// behind it is the layer's own business (qt/objects.h).
+class WindowObject {
+ public:
+  virtual ~WindowObject();
+  WindowObject(const WindowObject&) = delete;
+  WindowObject& operator=(const WindowObject&) = delete;
+
+  qt::Host& Host() const { return *host_; }
+
+ protected:
+  explicit WindowObject(std::unique_ptr<qt::Host> host);
+
+ private:
+  std::unique_ptr<qt::Host> host_;
+};
+
+// The creation attributes and, once created, the window of a window object: a top-level
+// window holding its menu bar and, below it, its client area, whose size WM_SIZE reports.
+class Window : public WindowObject {
  public:
   struct Attributes {
     std::string title;
@@ -149,16 +162,14 @@ class Window : public QWidget {
 
   // Creates the window from the attributes: style, size, menu, class.
   void Create();
+  // Shows it as the show state says (SW_SHOWNORMAL, SW_SHOWMINIMIZED).
+  void Show(int show);
   // Sends a message through the window's handlers, then the framework's own.
   void SendMessage(UINT message, UINT wParam, LONG lParam);
   void CloseWindow();  // as CM_EXIT does
 
-  QWidget* Client() const { return client_; }
-  QMenuBar* MenuBar() const;
   // While minimised: the icon painted afresh from the window's current state.
   void RefreshIcon();
-  // Places the menu bar and the client area for an outer size.
-  void LayOut(int width, int height);
 
   Attributes Attr;
   HWND HWindow = nullptr;  // 0 until Create
@@ -180,25 +191,15 @@ class Window : public QWidget {
   void WMSize(Message& message);
 
  private:
-  class ClientArea;
-  friend class ClientArea;
+  friend class qt::WindowWidget;
   friend class Scroller;
 
   void Dispatch(Message& message);
-  void PaintClient(QPainter& painter);
-  void PaintIcon();
-  void StartDragScroll(QPoint pointer);
-  void KeyDown(QKeyEvent* event);
-  void Wheel(QWheelEvent* event);
-  void keyPressEvent(QKeyEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  // Paint between the scroller's BeginView and EndView (not while minimised).
+  void PaintView(HDC dc);
+  void StartDragScroll(int x, int y);
+  qt::WindowWidget& Widget() const;
 
-  QWidget* client_ = nullptr;  // the ClientArea
-  QTimer dragTimer_;
-  QPoint dragPointer_;
   bool created_ = false;
   bool hasIcon_ = true;  // of the window class: without one the minimised window paints it
 };
@@ -237,8 +238,12 @@ class Application {
  protected:
   virtual void InitMainWindow() = 0;
 
+  // The program's identity on the desktop: its name, the desktop entry that names the
+  // window's icon to Wayland compositors, and its own icon from the module's resources.
+  void SetIdentity(const char* programName, HINSTANCE module, const char* iconName);
+
  private:
-  std::unique_ptr<QApplication> qt_;  // when no Qt application exists yet
+  std::unique_ptr<qt::Session> session_;  // the Qt application, when none exists yet
 };
 
 }  // namespace win

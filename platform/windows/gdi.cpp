@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/windows/kernel.h"
+#include "platform/windows/qt/objects.h"
 
 namespace win {
 namespace {

@@ -1,33 +1,12 @@
-// GDI: bitmaps and device contexts over QImage and QPainter. The display is a true-colour
-// device, so a display-compatible bitmap is a 32-bit RGB image and no colour is lost.
+// GDI: bitmaps and device contexts (over QImage and QPainter, qt/objects.h). The display is
+// a true-colour device, so a display-compatible bitmap is 32-bit RGB and no colour is lost.
 #pragma once
 
-#include <QImage>
 #include <cstddef>
 
 #include "platform/windows/win_types.h"
 
-class QPainter;
-
 namespace win {
-
-class BitmapObject {
- public:
-  QImage image;        // Format_RGB32
-  int selections = 0;  // device contexts that hold it
-};
-
-// A memory context draws into its selected bitmap; a paint context into a QPainter, offset
-// by its viewport origin.
-class DeviceContext {
- public:
-  HBITMAP selected = nullptr;
-  QPainter* painter = nullptr;
-  POINT viewportOrigin;
-  COLORREF backgroundColour = RGB(255, 255, 255);
-  COLORREF textColour = RGB(0, 0, 0);
-  bool drawn = false;  // a paint context that a block copy has drawn on
-};
 
 // Only the display: driver "DISPLAY" in any letter case.
 HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData);
@@ -60,10 +39,6 @@ COLORREF GetNearestColor(HDC dc, COLORREF colour);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
 COLORREF SetTextColor(HDC dc, COLORREF colour);
 POINT SetViewportOrg(HDC dc, int x, int y);  // returns the previous origin
-
-// The edge to Qt: a paint context over a painter, and a bitmap's pixels.
-HDC CreatePaintDC(QPainter& painter);
-const QImage& BitmapImage(HBITMAP bitmap);
 
 // Bitmaps and device contexts not deleted yet (the stock bitmap not counted).
 std::size_t LiveGdiObjects();

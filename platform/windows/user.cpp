@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/windows/qt/objects.h"
 #include "platform/windows/resource.h"
 
 namespace win {
@@ -129,7 +130,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   QString shown = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), shown, QMessageBox::Ok,
-                  owner);
+                  qt::Widget(owner));
   box.setTextFormat(Qt::PlainText);
   box.exec();
   return IDOK;

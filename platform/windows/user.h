@@ -1,14 +1,8 @@
 // USER: message boxes, cursors, menus and the letter-case conversion of the viewer.
 #pragma once
 
-#include <QAction>
-#include <QMenuBar>
-#include <QPointer>
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/windows/win_types.h"
 
@@ -30,25 +24,8 @@ void SetMessageBoxSeam(MessageBoxSeam seam);
 HCURSOR LoadCursor(HINSTANCE instance, int id);
 HCURSOR SetCursor(HCURSOR cursor);  // returns the previous one
 
-// A menu bar made from the module's menu resource, with its items found by command. The
-// bar belongs to the menu until a window takes it (SetMenu), then to the window.
-class MenuObject {
- public:
-  ~MenuObject();
-  QPointer<QMenuBar> bar;  // the first row
-  // Further rows: as on Windows, a menu bar too wide for its window wraps its pop-ups
-  // onto more rows instead of hiding some.
-  std::vector<QPointer<QMenuBar>> moreRows;
-  std::vector<QAction*> popups;
-  bool attached = false;
-  std::map<UINT, QPointer<QAction>> items;
-  std::map<UINT, UINT> states;  // MF_GRAYED or MF_DISABLED of each item, 0 when enabled
-};
-
+// A menu bar made from the module's menu resource, with its items found by command.
 HMENU LoadMenu(HINSTANCE instance, const char* name);
-// Lays the menu's rows out across `width` from the top of its window: as many pop-ups on a
-// row as fit, each row at least one; returns the height of all rows.
-int LayOutMenuRows(HMENU menu, int width);
 BOOL DestroyMenu(HMENU menu);  // for a menu that no window holds
 // MF_BYCOMMAND with MF_ENABLED, MF_GRAYED or MF_DISABLED; returns the previous state, or
 // -1 when the menu has no such item.
@@ -61,8 +38,5 @@ HACCEL LoadAccelerators(HINSTANCE instance, const char* name);
 
 // The text with the letters A-Z made lower case; every other byte stays.
 std::string AnsiLower(std::string text);
-
-// A resource text with the mnemonic byte 1Eh turned into Qt's "&".
-QString MnemonicText(const std::string& text);
 
 }  // namespace win

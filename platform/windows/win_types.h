@@ -1,10 +1,9 @@
 // The Windows 3.0 types, handles and constants that the Windows viewer uses, by their
-// Windows names. Handles are pointers to the layer's own objects; 0 (nullptr) is none.
+// Windows names. Handles are pointers to the layer's own objects, opaque here (their Qt
+// insides are in qt/, private to the layer); 0 (nullptr) is none.
 #pragma once
 
 #include <cstdint>
-
-class QWidget;
 
 namespace win {
 
@@ -44,6 +43,7 @@ struct RECT {
   int bottom = 0;
 };
 
+class WindowObject;  // a window or a dialog (framework.h)
 class BitmapObject;
 class DeviceContext;
 class MenuObject;
@@ -52,7 +52,7 @@ class CursorObject;
 struct Module;
 struct AcceleratorTable;
 
-using HWND = QWidget*;
+using HWND = WindowObject*;
 using HBITMAP = BitmapObject*;
 using HDC = DeviceContext*;
 using HMENU = MenuObject*;
@@ -123,6 +123,7 @@ inline constexpr UINT SIZE_RESTORED = 0;
 inline constexpr UINT SIZE_MINIMIZED = 1;
 inline constexpr UINT SIZE_MAXIMIZED = 2;
 inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
 
 // Virtual keys that scroll
 inline constexpr UINT VK_PRIOR = 0x21;  // Page Up

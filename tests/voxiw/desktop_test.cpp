@@ -504,7 +504,8 @@ TEST_F(DesktopTest, PreferencesAndExitKeepTheSettingsFilesMode) {
   int status = 0;
   ASSERT_TRUE(WaitFor([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, 5000));
   viewer_ = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vantotest::ReadFile(dir_ / "voxiw.log");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << vantotest::ReadFile(dir_ / "voxiw.log");
   EXPECT_NE(Read(SettingsPath()).find("Directory="), std::string::npos);
   ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);

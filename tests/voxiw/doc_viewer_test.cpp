@@ -21,6 +21,7 @@
 namespace {
 
 using voxiw::ViewerWindow;
+using voxiwtest::WidgetOf;
 
 class DocViewerTest : public voxiwtest::WindowsTest {
  protected:
@@ -51,7 +52,7 @@ class DocViewerTest : public voxiwtest::WindowsTest {
     window_ = std::make_unique<ViewerWindow>(nullptr, voxiw::kViewerTitle,
                                              std::vector<std::string>{picture});
     window_->Create();
-    window_->show();
+    window_->Show(win::SW_SHOWNORMAL);
     EXPECT_TRUE(window_->Attr.menu->items.at(voxiw::Command::Doc)->isEnabled());
     return *window_;
   }

@@ -26,10 +26,12 @@ using vantotest::EncodeVnt;
 using vantotest::VntPicture;
 
 // The loader as the main window uses it, with a real menu and counted window steps.
-class TestViewer final : public voxiw::PictureLoader {
+class TestViewer final : public voxiw::PictureHost, public voxiw::PictureLoader {
  public:
-  TestViewer() : menu(win::LoadMenu(voxiw::ViewerModule(), voxiw::kMenuName)) {}
-  ~TestViewer() override { win::DestroyMenu(menu); }
+  TestViewer()
+      : PictureLoader(static_cast<voxiw::PictureHost&>(*this)),
+        menu(win::LoadMenu(voxiw::ViewerModule(), voxiw::kMenuName)) {}
+  ~TestViewer() { win::DestroyMenu(menu); }
 
   bool PictureEnabled() const { return win::GetMenuState(menu, voxiw::Command::Picture, 0) == 0; }
   bool DocEnabled() const { return win::GetMenuState(menu, voxiw::Command::Doc, 0) == 0; }
@@ -38,7 +40,6 @@ class TestViewer final : public voxiw::PictureLoader {
   int scrollUpdates = 0;
   win::HMENU menu;
 
- protected:
   void FitWindow() override { ++fits; }
   void UpdateScrollRange() override { ++scrollUpdates; }
   win::HWND MessageOwner() const override { return nullptr; }

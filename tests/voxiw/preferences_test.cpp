@@ -23,6 +23,7 @@ namespace {
 
 using voxiw::PreferencesDialog;
 using voxiw::ViewerWindow;
+using voxiwtest::WidgetOf;
 namespace Control = voxiw::Control;
 
 class PreferencesTest : public voxiwtest::WindowsTest {
@@ -37,8 +38,8 @@ class PreferencesTest : public voxiwtest::WindowsTest {
     window_ =
         std::make_unique<ViewerWindow>(nullptr, voxiw::kViewerTitle, std::vector<std::string>{});
     window_->Create();
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->Show(win::SW_SHOWNORMAL);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&WidgetOf(*window_)));
     return *window_;
   }
 
@@ -48,16 +49,17 @@ class PreferencesTest : public voxiwtest::WindowsTest {
     auto* poll = new QTimer;
     auto attempts = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [&, poll, attempts] {
-      auto* dialog = dynamic_cast<PreferencesDialog*>(QApplication::activeModalWidget());
+      auto* dialog =
+          dynamic_cast<PreferencesDialog*>(win::qt::ObjectOf(QApplication::activeModalWidget()));
       if (dialog == nullptr && ++*attempts < 250) return;
       poll->stop();
       poll->deleteLater();
       ASSERT_NE(dialog, nullptr);
       ran = true;
       act(*dialog);
-      if (dialog->isVisible()) {
+      if (WidgetOf(*dialog).isVisible()) {
         ADD_FAILURE() << "the dialog was left open";
-        dialog->done(win::IDCANCEL);
+        dialog->EndDialog(win::IDCANCEL);
       }
     });
     poll->start(20);
@@ -69,10 +71,10 @@ class PreferencesTest : public voxiwtest::WindowsTest {
     return win::SendDlgItemMessage(&dialog, id, win::BM_GETCHECK, 0, 0) != 0;
   }
   static QAbstractButton* Button(PreferencesDialog& dialog, int id) {
-    return qobject_cast<QAbstractButton*>(win::GetDlgItem(&dialog, id));
+    return qobject_cast<QAbstractButton*>(win::qt::DialogControl(&dialog, id));
   }
   static std::string ViewerText(PreferencesDialog& dialog) {
-    return qobject_cast<QLineEdit*>(win::GetDlgItem(&dialog, Control::Viewer))
+    return qobject_cast<QLineEdit*>(win::qt::DialogControl(&dialog, Control::Viewer))
         ->text()
         .toStdString();
   }
@@ -83,7 +85,7 @@ class PreferencesTest : public voxiwtest::WindowsTest {
 TEST_F(PreferencesTest, WithoutASettingsFileCancelWritesNothingAndOkWritesThreeKeys) {
   Start();
   RunPreferences([](PreferencesDialog& dialog) {
-    EXPECT_EQ(dialog.windowTitle(), "Preferences...");
+    EXPECT_EQ(WidgetOf(dialog).windowTitle(), "Preferences...");
     EXPECT_EQ(ViewerText(dialog), "notepad");
     EXPECT_TRUE(Checked(dialog, Control::Magnify1));
     EXPECT_FALSE(Checked(dialog, Control::Magnify2));
@@ -105,7 +107,7 @@ TEST_F(PreferencesTest, ShowsTheFileAndClicksChangeIt) {
     EXPECT_FALSE(Checked(dialog, Control::AutoResize));  // "yes" is not "Yes"
     // The group box frames the buttons without covering them: a click reaches X 2.
     QAbstractButton* two = Button(dialog, Control::Magnify2);
-    auto* box = dialog.findChild<QGroupBox*>();
+    auto* box = WidgetOf(dialog).findChild<QGroupBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->geometry().contains(two->geometry()));
     QTest::mouseClick(two, Qt::LeftButton, Qt::NoModifier, QPoint(4, two->height() / 2));
@@ -116,41 +118,41 @@ TEST_F(PreferencesTest, ShowsTheFileAndClicksChangeIt) {
   });
   EXPECT_EQ(Read(SettingsPath()),
             "[VANTO Viewer]\nViewer=mousepad -p\nMagnify=2\nAutoResize=Yes\n");
-  EXPECT_TRUE(window.AutoResize);  // at once
+  EXPECT_TRUE(window.Loader.AutoResize);  // at once
 
   // The next picture is made at X 2 and fitted.
   const auto path = Write("p.vnt", vantotest::EncodeVnt(vantotest::FilledPicture(60, 40)));
-  ASSERT_TRUE(window.LoadFile(path.string()));
+  ASSERT_TRUE(window.Loader.LoadFile(path.string()));
   QApplication::processEvents();
-  EXPECT_EQ(window.Magnify, 2);
-  EXPECT_EQ(window.Client()->size(), QSize(120, 80));
+  EXPECT_EQ(window.Loader.Magnify, 2);
+  EXPECT_EQ(win::qt::ClientWidget(&window)->size(), QSize(120, 80));
 }
 
 TEST_F(PreferencesTest, ClearingAutoResizeStopsFittingFromTheNextLoad) {
   WriteSettings("[VANTO Viewer]\nAutoResize=Yes\n");
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.AutoResize);
+  ASSERT_TRUE(window.Loader.AutoResize);
   RunPreferences([](PreferencesDialog& dialog) {
     Button(dialog, Control::AutoResize)->click();
     Button(dialog, win::IDOK)->click();
   });
-  EXPECT_FALSE(window.AutoResize);
+  EXPECT_FALSE(window.Loader.AutoResize);
   EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nAutoResize=No\nViewer=notepad\nMagnify=1\n");
   const auto path = Write("p.vnt", vantotest::EncodeVnt(vantotest::FilledPicture(60, 40)));
-  ASSERT_TRUE(window.LoadFile(path.string()));
+  ASSERT_TRUE(window.Loader.LoadFile(path.string()));
   QApplication::processEvents();
-  EXPECT_EQ(window.size(), QSize(300, 200));
+  EXPECT_EQ(WidgetOf(window).size(), QSize(300, 200));
 }
 
 TEST_F(PreferencesTest, ViewerTextIsStoredAsTypedUpToTheOldLimit) {
   Start();
   RunPreferences([](PreferencesDialog& dialog) {
-    qobject_cast<QLineEdit*>(win::GetDlgItem(&dialog, Control::Viewer))->setText("");
+    qobject_cast<QLineEdit*>(win::qt::DialogControl(&dialog, Control::Viewer))->setText("");
     Button(dialog, win::IDOK)->click();
   });
   EXPECT_EQ(voxiw::ReadViewer(), "");  // empty, and the default no longer applies
   RunPreferences([](PreferencesDialog& dialog) {
-    qobject_cast<QLineEdit*>(win::GetDlgItem(&dialog, Control::Viewer))
+    qobject_cast<QLineEdit*>(win::qt::DialogControl(&dialog, Control::Viewer))
         ->setText(QString(100, QLatin1Char('v')));
     Button(dialog, win::IDOK)->click();
   });
@@ -179,7 +181,7 @@ TEST_F(PreferencesTest, TheLargestTickedMagnificationWins) {
       EXPECT_EQ(Checked(dialog, Control::Magnify2), m == 2);
       EXPECT_EQ(Checked(dialog, Control::Magnify4), m == 4);
     }
-    dialog.done(win::IDCANCEL);
+    dialog.EndDialog(win::IDCANCEL);
   });
   EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
 }

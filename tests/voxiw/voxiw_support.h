@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/framework.h"
+#include "platform/windows/qt/objects.h"
 #include "platform/windows/user.h"
 
 namespace voxiwtest {
+
+// The Qt widget behind a window or dialog object: the tests look at it as a user would.
+inline QWidget& WidgetOf(win::WindowObject& window) {
+  return *win::qt::Widget(&window);
+}
 
 struct ShownBox {
   win::HWND owner;

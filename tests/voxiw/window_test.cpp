@@ -37,6 +37,7 @@ namespace {
 using vantotest::EncodeVnt;
 using vantotest::VntPicture;
 using voxiw::ViewerWindow;
+using voxiwtest::WidgetOf;
 
 // Red x, green y, blue x + y, each mod 32: every pixel tells where it came from.
 std::array<int, 3> Gradient(int x, int y) {
@@ -75,8 +76,8 @@ class WindowTest : public voxiwtest::WindowsTest {
   ViewerWindow& Start(const std::vector<std::string>& arguments = {}) {
     window_ = std::make_unique<ViewerWindow>(nullptr, voxiw::kViewerTitle, arguments);
     window_->Create();
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->Show(win::SW_SHOWNORMAL);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&WidgetOf(*window_)));
     QApplication::processEvents();
     return *window_;
   }
@@ -87,7 +88,10 @@ class WindowTest : public voxiwtest::WindowsTest {
 
   QImage Client() {
     QApplication::processEvents();
-    return window_->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return win::qt::ClientWidget(window_.get())
+        ->grab()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
   }
 
   QAction* MenuItem(int command) const { return window_->Attr.menu->items.at(command); }
@@ -120,7 +124,8 @@ class WindowTest : public voxiwtest::WindowsTest {
   // position, the window colour beyond it.
   void ExpectClient(int magnify, int width, int height, int xPos, int yPos) {
     const QImage image = Client();
-    const QRgb background = window_->Client()->palette().color(QPalette::Base).rgb();
+    const QRgb background =
+        win::qt::ClientWidget(window_.get())->palette().color(QPalette::Base).rgb();
     int wrong = 0;
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
@@ -143,15 +148,15 @@ class WindowTest : public voxiwtest::WindowsTest {
 
 TEST_F(WindowTest, StartsEmptyWithItsMenuAndSize) {
   ViewerWindow& window = Start();
-  EXPECT_EQ(window.size(), QSize(300, 200));
-  EXPECT_EQ(window.windowTitle(), "VANTO Loader");
-  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_EQ(WidgetOf(window).size(), QSize(300, 200));
+  EXPECT_EQ(WidgetOf(window).windowTitle(), "VANTO Loader");
+  const Qt::WindowFlags flags = WidgetOf(window).windowFlags();
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
 
   // Pop-ups, items, mnemonics, separators and the initial states.
-  QMenuBar* bar = window.MenuBar();
+  QMenuBar* bar = window.Attr.menu->bar;
   ASSERT_NE(bar, nullptr);
   std::vector<std::string> shown;
   for (QAction* popup : bar->actions()) {
@@ -177,7 +182,7 @@ TEST_F(WindowTest, StartsEmptyWithItsMenuAndSize) {
 
   // Nothing but the window colour.
   const QImage client = Client();
-  const QRgb background = window.Client()->palette().color(QPalette::Base).rgb();
+  const QRgb background = win::qt::ClientWidget(&window)->palette().color(QPalette::Base).rgb();
   EXPECT_EQ(client.pixel(0, 0), background);
   EXPECT_EQ(client.pixel(client.width() - 1, client.height() - 1), background);
 }
@@ -186,12 +191,12 @@ TEST_F(WindowTest, OneArgumentOpensThePictureUnfitted) {
   WriteSettings("[VANTO Viewer]\nMagnify=2\nAutoResize=Yes\nDirectory=/remembered/\n");
   const std::string path = Picture("pics/SAMPLE.VNT", 40, 30);
   ViewerWindow& window = Start({path});
-  EXPECT_EQ(window.size(), QSize(300, 200));  // not fitted, AutoResize on or not
-  EXPECT_TRUE(window.AutoResize);
-  EXPECT_EQ(window.Directory, "/remembered/");  // the settings file's, not the picture's
-  EXPECT_EQ(window.Magnify, 2);
+  EXPECT_EQ(WidgetOf(window).size(), QSize(300, 200));  // not fitted, AutoResize on or not
+  EXPECT_TRUE(window.Loader.AutoResize);
+  EXPECT_EQ(window.Loader.Directory, "/remembered/");  // the settings file's, not the picture's
+  EXPECT_EQ(window.Loader.Magnify, 2);
   ExpectClient(2, 40, 30, 0, 0);  // 80 x 60 in the corner, the window colour around it
-  EXPECT_EQ(window.windowTitle(), "sample.vnt");
+  EXPECT_EQ(WidgetOf(window).windowTitle(), "sample.vnt");
   EXPECT_TRUE(MenuItem(voxiw::Command::Picture)->isEnabled());
   EXPECT_FALSE(MenuItem(voxiw::Command::Doc)->isEnabled());
 }
@@ -199,8 +204,8 @@ TEST_F(WindowTest, OneArgumentOpensThePictureUnfitted) {
 TEST_F(WindowTest, TwoArgumentsOpenNothing) {
   const std::string path = Picture("a.vnt", 4, 4);
   ViewerWindow& window = Start({path, path});
-  EXPECT_EQ(window.PictureBitmap, nullptr);
-  EXPECT_EQ(window.windowTitle(), "VANTO Loader");
+  EXPECT_EQ(window.Loader.PictureBitmap, nullptr);
+  EXPECT_EQ(WidgetOf(window).windowTitle(), "VANTO Loader");
   EXPECT_FALSE(MenuItem(voxiw::Command::Picture)->isEnabled());
 }
 
@@ -218,23 +223,23 @@ TEST_F(WindowTest, CommandsReachTheirHandlersFromTheMenuAndByNumber) {
   }
   boxes_.clear();
   // A width of five digits is printed in full.
-  window.PictureWidth = 12345;
+  window.Loader.PictureWidth = 12345;
   window.SendMessage(win::WM_COMMAND, voxiw::Command::Picture, 0);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Writer:AB\r\nSize (12345,   1)");
 
   // Exit closes the window.
   MenuItem(voxiw::Command::Exit)->trigger();
-  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(WidgetOf(window).isVisible());
 }
 
 TEST_F(WindowTest, AutoResizeFitsTheClientAreaToThePicture) {
   WriteSettings("[VANTO Viewer]\nMagnify=4\nAutoResize=Yesterday\n");
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.AutoResize);
-  ASSERT_TRUE(window.LoadFile(Picture("fit.vnt", 50, 30)));
+  ASSERT_TRUE(window.Loader.AutoResize);
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("fit.vnt", 50, 30)));
   QApplication::processEvents();
-  EXPECT_EQ(window.Client()->size(), QSize(200, 120));
+  EXPECT_EQ(win::qt::ClientWidget(&window)->size(), QSize(200, 120));
   EXPECT_EQ(window.scroller->XRange, 0);
   EXPECT_EQ(window.scroller->YRange, 0);
   ExpectClient(4, 50, 30, 0, 0);
@@ -242,16 +247,16 @@ TEST_F(WindowTest, AutoResizeFitsTheClientAreaToThePicture) {
   // A picture larger than the screen: 640 x 400 at X 4. The window stops at the screen's
   // available area, and the scroll ranges reach the rest of the picture.
   WriteSettings("[VANTO Viewer]\nMagnify=4\n");
-  ASSERT_TRUE(window.LoadFile(Picture("big.vnt", 640, 400)));
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("big.vnt", 640, 400)));
   QApplication::processEvents();
-  const QRect available = window.screen()->availableGeometry();
+  const QRect available = WidgetOf(window).screen()->availableGeometry();
   ASSERT_LT(available.width(), 2560);
   ASSERT_LT(available.height(), 1600);
-  EXPECT_LE(window.frameGeometry().width(), available.width());
-  EXPECT_LE(window.frameGeometry().height(), available.height());
-  EXPECT_GT(window.Client()->width(), available.width() / 2);
-  EXPECT_EQ(window.scroller->XRange, 2560 - window.Client()->width());
-  EXPECT_EQ(window.scroller->YRange, 1600 - window.Client()->height());
+  EXPECT_LE(WidgetOf(window).frameGeometry().width(), available.width());
+  EXPECT_LE(WidgetOf(window).frameGeometry().height(), available.height());
+  EXPECT_GT(win::qt::ClientWidget(&window)->width(), available.width() / 2);
+  EXPECT_EQ(window.scroller->XRange, 2560 - win::qt::ClientWidget(&window)->width());
+  EXPECT_EQ(window.scroller->YRange, 1600 - win::qt::ClientWidget(&window)->height());
   window.scroller->ScrollTo(window.scroller->XRange, window.scroller->YRange);
   ExpectClient(4, 640, 400, window.scroller->XRange, window.scroller->YRange);
 }
@@ -268,12 +273,13 @@ TEST_F(WindowTest, FittingIsExactForPicturesSmallerThanTheMenu) {
                  std::to_string(c.magnify));
     WriteSettings("[VANTO Viewer]\nMagnify=" + std::to_string(c.magnify) + "\n");
     ViewerWindow& window = Start();
-    ASSERT_TRUE(window.LoadFile(Picture("small.vnt", c.width, c.height)));
+    ASSERT_TRUE(window.Loader.LoadFile(Picture("small.vnt", c.width, c.height)));
     QApplication::processEvents();
-    EXPECT_EQ(window.Client()->size(), QSize(c.magnify * c.width, c.magnify * c.height));
+    EXPECT_EQ(win::qt::ClientWidget(&window)->size(),
+              QSize(c.magnify * c.width, c.magnify * c.height));
     // Every pop-up is on a menu row, none folded into an extension button.
     int shown = 0;
-    for (QMenuBar* bar : window.findChildren<QMenuBar*>()) {
+    for (QMenuBar* bar : WidgetOf(window).findChildren<QMenuBar*>()) {
       if (!bar->isVisible()) continue;
       for (QAction* popup : bar->actions()) {
         ++shown;
@@ -293,20 +299,20 @@ TEST_F(WindowTest, FittingIsExactForPicturesSmallerThanTheMenu) {
 TEST_F(WindowTest, WithoutAutoResizeTheRangesAreWhatDoesNotFit) {
   WriteSettings("[VANTO Viewer]\nMagnify=2\nAutoResize=yes\n");
   ViewerWindow& window = Start();
-  ASSERT_FALSE(window.AutoResize);  // "yes" is not "Yes"
-  ASSERT_TRUE(window.LoadFile(Picture("big.vnt", 320, 200)));
+  ASSERT_FALSE(window.Loader.AutoResize);  // "yes" is not "Yes"
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("big.vnt", 320, 200)));
   QApplication::processEvents();
-  const QSize client = window.Client()->size();
-  EXPECT_EQ(window.size(), QSize(300, 200));
+  const QSize client = win::qt::ClientWidget(&window)->size();
+  EXPECT_EQ(WidgetOf(window).size(), QSize(300, 200));
   EXPECT_EQ(window.scroller->XRange, 640 - client.width());
   EXPECT_EQ(window.scroller->YRange, 400 - client.height());
 
   // A resize sets them again and scrolls back to the origin.
   window.scroller->ScrollTo(10, 10);
-  window.resize(400, 300);
+  WidgetOf(window).resize(400, 300);
   QApplication::processEvents();
-  EXPECT_EQ(window.scroller->XRange, 640 - window.Client()->width());
-  EXPECT_EQ(window.scroller->YRange, 400 - window.Client()->height());
+  EXPECT_EQ(window.scroller->XRange, 640 - win::qt::ClientWidget(&window)->width());
+  EXPECT_EQ(window.scroller->YRange, 400 - win::qt::ClientWidget(&window)->height());
   EXPECT_EQ(window.scroller->XPos, 0);
   EXPECT_EQ(window.scroller->YPos, 0);
   ExpectClient(2, 320, 200, 0, 0);
@@ -316,14 +322,14 @@ TEST_F(WindowTest, WithoutAutoResizeTheRangesAreWhatDoesNotFit) {
 TEST_F(WindowTest, KeysAndWheelsScrollThroughTheSamePosition) {
   WriteSettings("[VANTO Viewer]\nMagnify=4\nAutoResize=No\n");
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.LoadFile(Picture("big.vnt", 320, 200)));
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("big.vnt", 320, 200)));
   QApplication::processEvents();
   win::Scroller& scroller = *window.scroller;
   const int xRange = scroller.XRange;
   const int yRange = scroller.YRange;
-  const int page = window.Client()->height();
+  const int page = win::qt::ClientWidget(&window)->height();
   ASSERT_GT(yRange, 2 * page);
-  QWidget* client = window.Client();
+  QWidget* client = win::qt::ClientWidget(&window);
   const auto wheel = [&](QPoint turn, Qt::KeyboardModifiers modifiers) {
     QWheelEvent event(QPointF(10, 10), client->mapToGlobal(QPointF(10, 10)), QPoint(), turn,
                       Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
@@ -399,25 +405,25 @@ TEST_F(WindowTest, ControlOOpensAndControlQExits) {
     opened = qobject_cast<QFileDialog*>(modal) != nullptr;
     static_cast<QDialog*>(modal)->reject();
   });
-  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(&WidgetOf(window), Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(opened);
   EXPECT_TRUE(MenuItem(voxiw::Command::Open)->shortcut().isEmpty());
   EXPECT_EQ(MenuItem(voxiw::Command::Open)->text(), "&Open...");
-  EXPECT_TRUE(window.isVisible());
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(WidgetOf(window).isVisible());
+  WidgetOf(window).activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&WidgetOf(window)));
+  QTest::keyClick(&WidgetOf(window), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(WidgetOf(window).isVisible());
 }
 
 TEST_F(WindowTest, AutoScrollStepsAreATenthOfTheDistanceBeyondAnEdge) {
   WriteSettings("[VANTO Viewer]\nMagnify=4\nAutoResize=No\n");
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.LoadFile(Picture("big.vnt", 320, 200)));
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("big.vnt", 320, 200)));
   QApplication::processEvents();
   win::Scroller& scroller = *window.scroller;
-  const int w = window.Client()->width();
-  const int h = window.Client()->height();
+  const int w = win::qt::ClientWidget(&window)->width();
+  const int h = win::qt::ClientWidget(&window)->height();
   struct Case {
     QPoint pointer;
     int dx, dy;  // from the origin, or from (100, 100) when negative
@@ -435,7 +441,7 @@ TEST_F(WindowTest, AutoScrollStepsAreATenthOfTheDistanceBeyondAnEdge) {
   for (const Case& c : cases) {
     const bool fromMiddle = c.dx < 0 || c.dy < 0;
     scroller.ScrollTo(fromMiddle ? 100 : 0, fromMiddle ? 100 : 0);
-    scroller.AutoScroll(c.pointer);
+    scroller.AutoScroll(c.pointer.x(), c.pointer.y());
     EXPECT_EQ(scroller.XPos, (fromMiddle ? 100 : 0) + c.dx)
         << c.pointer.x() << "," << c.pointer.y();
     EXPECT_EQ(scroller.YPos, (fromMiddle ? 100 : 0) + c.dy)
@@ -450,8 +456,8 @@ TEST_F(WindowTest, AutoScrollStepsAreATenthOfTheDistanceBeyondAnEdge) {
 TEST_F(WindowTest, DraggingBeyondAnEdgeScrollsThePicture) {
   WriteSettings("[VANTO Viewer]\nMagnify=2\nAutoResize=No\n");
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.LoadFile(Picture("big.vnt", 320, 200)));
-  QWidget* client = window.Client();
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("big.vnt", 320, 200)));
+  QWidget* client = win::qt::ClientWidget(&window);
   const QPoint middle(client->width() / 2, client->height() / 2);
   QTest::mousePress(client, Qt::LeftButton, Qt::NoModifier, middle);
   QTest::mouseMove(client, QPoint(client->width() + 45, middle.y()));  // 4 pixels a step
@@ -469,11 +475,11 @@ TEST_F(WindowTest, DraggingBeyondAnEdgeScrollsThePicture) {
 TEST_F(WindowTest, ASmallPictureDoesNotMove) {
   WriteSettings("[VANTO Viewer]\nMagnify=1\nAutoResize=No\n");
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.LoadFile(Picture("small.vnt", 30, 20)));
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("small.vnt", 30, 20)));
   QApplication::processEvents();
   EXPECT_LT(window.scroller->XRange, 0);
   EXPECT_LT(window.scroller->YRange, 0);
-  window.scroller->AutoScroll(QPoint(100000, 100000));
+  window.scroller->AutoScroll(100000, 100000);
   EXPECT_EQ(window.scroller->XPos, 0);
   EXPECT_EQ(window.scroller->YPos, 0);
   ExpectClient(1, 30, 20, 0, 0);
@@ -482,14 +488,14 @@ TEST_F(WindowTest, ASmallPictureDoesNotMove) {
 TEST_F(WindowTest, MinimisedTheThumbnailIsTheIconMadeOncePerPicture) {
   WriteSettings("[VANTO Viewer]\nMagnify=2\nAutoResize=No\n");
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.LoadFile(Picture("thumb.vnt", 128, 64)));
-  window.showMinimized();
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("thumb.vnt", 128, 64)));
+  WidgetOf(window).showMinimized();
   QApplication::processEvents();
-  ASSERT_TRUE(window.ThumbnailReady);
+  ASSERT_TRUE(window.Loader.ThumbnailReady);
   // 256 x 128 shrunk into 64 x 64: thumbnail pixel (x, y) is picture pixel (2x, y).
-  const QImage thumbnail = win::BitmapImage(window.ThumbnailBitmap);
+  const QImage thumbnail = win::BitmapImage(window.Loader.ThumbnailBitmap);
   const QImage icon =
-      window.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+      WidgetOf(window).windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(icon.size(), QSize(64, 64));
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
@@ -499,28 +505,29 @@ TEST_F(WindowTest, MinimisedTheThumbnailIsTheIconMadeOncePerPicture) {
   }
 
   // Minimised again without a new picture: the thumbnail is not made again.
-  window.showNormal();
+  WidgetOf(window).showNormal();
   QApplication::processEvents();
   win::HDC dc = win::CreateCompatibleDC(nullptr);
-  const win::HBITMAP old = win::SelectObject(dc, window.ThumbnailBitmap);
-  const_cast<QImage&>(win::BitmapImage(window.ThumbnailBitmap)).fill(Qt::magenta);
+  const win::HBITMAP old = win::SelectObject(dc, window.Loader.ThumbnailBitmap);
+  const_cast<QImage&>(win::BitmapImage(window.Loader.ThumbnailBitmap)).fill(Qt::magenta);
   win::SelectObject(dc, old);
   win::DeleteDC(dc);
-  window.showMinimized();
+  WidgetOf(window).showMinimized();
   QApplication::processEvents();
-  EXPECT_EQ(win::BitmapImage(window.ThumbnailBitmap).pixel(10, 10), QColor(Qt::magenta).rgb());
+  EXPECT_EQ(win::BitmapImage(window.Loader.ThumbnailBitmap).pixel(10, 10),
+            QColor(Qt::magenta).rgb());
 
   // A new picture makes a new one at the next minimise.
-  window.showNormal();
-  ASSERT_TRUE(window.LoadFile(Picture("second.vnt", 64, 64)));
-  EXPECT_FALSE(window.ThumbnailReady);
-  window.showMinimized();
+  WidgetOf(window).showNormal();
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("second.vnt", 64, 64)));
+  EXPECT_FALSE(window.Loader.ThumbnailReady);
+  WidgetOf(window).showMinimized();
   QApplication::processEvents();
-  EXPECT_TRUE(window.ThumbnailReady);
-  EXPECT_EQ(win::BitmapImage(window.ThumbnailBitmap).pixel(10, 10), PictureColour(10, 10));
+  EXPECT_TRUE(window.Loader.ThumbnailReady);
+  EXPECT_EQ(win::BitmapImage(window.Loader.ThumbnailBitmap).pixel(10, 10), PictureColour(10, 10));
 
   // Restored, the picture is painted again at the origin.
-  window.showNormal();
+  WidgetOf(window).showNormal();
   QApplication::processEvents();
   ExpectClient(2, 64, 64, 0, 0);
 }
@@ -530,35 +537,37 @@ TEST_F(WindowTest, MinimisedTheThumbnailIsTheIconMadeOncePerPicture) {
 TEST_F(WindowTest, TheIconIsAlwaysCurrent) {
   const QIcon own(QPixmap::fromImage(win::LoadIconImage(voxiw::ViewerModule(), voxiw::kIconName)));
   QApplication::setWindowIcon(own);
-  const auto iconPixel = [](ViewerWindow& window) {
-    return window.windowIcon()
-        .pixmap(64, 64)
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32)
-        .pixel(40, 40);
+  // The centre pixel, at whatever size the icon holds: the program's icon is 32 x 32, its
+  // centre the cyan sea; a thumbnail is 64 x 64.
+  const auto centre = [](const QIcon& icon) {
+    const QImage image = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+    return image.isNull() ? QRgb{1} : image.pixel(image.width() / 2, image.height() / 2);
   };
-  const QRgb ownPixel =
-      own.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32).pixel(40, 40);
+  const auto iconPixel = [&](ViewerWindow& window) {
+    return centre(WidgetOf(window).windowIcon());
+  };
+  const QRgb ownPixel = centre(own);
+  ASSERT_EQ(ownPixel, qRgb(0, 255, 255));
   WriteSettings("[VANTO Viewer]\nAutoResize=No\n");
   ViewerWindow& window = Start();
   EXPECT_EQ(iconPixel(window), ownPixel);
-  ASSERT_TRUE(window.LoadFile(Picture("a.vnt", 64, 64)));
-  window.showMinimized();
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("a.vnt", 64, 64)));
+  WidgetOf(window).showMinimized();
   QApplication::processEvents();
-  EXPECT_EQ(iconPixel(window), PictureColour(40, 40));
-  window.showNormal();
+  EXPECT_EQ(iconPixel(window), PictureColour(32, 32));
+  WidgetOf(window).showNormal();
   QApplication::processEvents();
   EXPECT_EQ(iconPixel(window), ownPixel);
 
   // A picture loaded while minimised becomes the icon at once.
-  window.showMinimized();
+  WidgetOf(window).showMinimized();
   QApplication::processEvents();
   VntPicture second = vantotest::FilledPicture(64, 64);
   std::fill(second.red.begin(), second.red.end(), 31);
-  ASSERT_TRUE(window.LoadFile(Write("b.vnt", EncodeVnt(second)).string()));
+  ASSERT_TRUE(window.Loader.LoadFile(Write("b.vnt", EncodeVnt(second)).string()));
   QApplication::processEvents();
   EXPECT_EQ(iconPixel(window), qRgb(248, 0, 0));
-  window.showNormal();
+  WidgetOf(window).showNormal();
   QApplication::processEvents();
   EXPECT_EQ(iconPixel(window), ownPixel);
   QApplication::setWindowIcon(QIcon());
@@ -571,7 +580,7 @@ TEST_F(WindowTest, OpenStartsInTheDirectoryAndKeepsTheLetterCase) {
   Write("Pics/notes.txt", "not a picture");
   WriteSettings("[VANTO Viewer]\nDirectory=" + directory + "\n");
   ViewerWindow& window = Start();
-  ASSERT_EQ(window.Directory, directory);
+  ASSERT_EQ(window.Loader.Directory, directory);
 
   std::vector<std::string> listed;
   WhenModal([&](QWidget* modal) {
@@ -595,8 +604,8 @@ TEST_F(WindowTest, OpenStartsInTheDirectoryAndKeepsTheLetterCase) {
   MenuItem(voxiw::Command::Open)->trigger();
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"Mixed Case.VNT", "lower.vnt"}));
-  EXPECT_EQ(window.FileName, upper);  // as it is on the disk: no lower-casing
-  EXPECT_NE(window.PictureBitmap, nullptr);
+  EXPECT_EQ(window.Loader.FileName, upper);  // as it is on the disk: no lower-casing
+  EXPECT_NE(window.Loader.PictureBitmap, nullptr);
 }
 
 // Typed names are found as the loader finds them: in any letter case, with or without the
@@ -644,12 +653,12 @@ TEST_F(WindowTest, OpenFindsTypedNamesWithoutRegardToCase) {
     EXPECT_FALSE(enabledEmpty);
     EXPECT_TRUE(enabled);
     if (c.loads.empty()) {
-      EXPECT_EQ(window.PictureBitmap, nullptr);
+      EXPECT_EQ(window.Loader.PictureBitmap, nullptr);
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_NE(boxes_[0].text.find("File not found"), std::string::npos);
     } else {
-      EXPECT_EQ(window.FileName, c.loads);
-      EXPECT_NE(window.PictureBitmap, nullptr);
+      EXPECT_EQ(window.Loader.FileName, c.loads);
+      EXPECT_NE(window.Loader.PictureBitmap, nullptr);
       EXPECT_TRUE(boxes_.empty());
     }
     window_.reset();
@@ -666,8 +675,8 @@ TEST_F(WindowTest, OpenFallsBackToTheCurrentDirectoryAndCancelChangesNothing) {
     dialog->reject();
   });
   MenuItem(voxiw::Command::Open)->trigger();
-  EXPECT_EQ(window.PictureBitmap, nullptr);
-  EXPECT_EQ(window.FileName, "");
+  EXPECT_EQ(window.Loader.PictureBitmap, nullptr);
+  EXPECT_EQ(window.Loader.FileName, "");
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -697,13 +706,13 @@ TEST_F(WindowTest, CloseWritesTheDirectoryBack) {
   WriteSettings("; kept\n[VANTO Viewer]\nDirectory=/from/start/\n");
   {
     Start();
-    window_->close();
+    WidgetOf(*window_).close();
     window_.reset();
   }
   EXPECT_EQ(Read(SettingsPath()), "; kept\n[VANTO Viewer]\nDirectory=/from/start/\n");
   const std::string path = Picture("pics/p.vnt", 2, 2);
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.LoadFile(path));
+  ASSERT_TRUE(window.Loader.LoadFile(path));
   window_.reset();
   EXPECT_EQ(Read(SettingsPath()),
             "; kept\n[VANTO Viewer]\nDirectory=" + (dir_ / "pics").string() + "/\n");
@@ -719,8 +728,8 @@ TEST_F(WindowTest, UnreadableSettingsGiveOneMessageAndAreNeverWritten) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].owner, &window);
   EXPECT_EQ(boxes_[0].text.rfind("Can't Read " + SettingsPath().string(), 0), 0u) << boxes_[0].text;
-  EXPECT_TRUE(window.AutoResize);  // the default
-  ASSERT_TRUE(window.LoadFile(Picture("pics/p.vnt", 2, 2)));
+  EXPECT_TRUE(window.Loader.AutoResize);  // the default
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("pics/p.vnt", 2, 2)));
   window_.reset();  // writes Directory, which is refused
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
@@ -729,11 +738,11 @@ TEST_F(WindowTest, UnreadableSettingsGiveOneMessageAndAreNeverWritten) {
 TEST_F(WindowTest, NothingLeaksFromAWindowsLife) {
   const std::size_t before = win::LiveGdiObjects();
   ViewerWindow& window = Start();
-  ASSERT_TRUE(window.LoadFile(Picture("a.vnt", 10, 10)));
-  ASSERT_TRUE(window.LoadFile(Picture("b.vnt", 20, 10)));
-  window.showMinimized();
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("a.vnt", 10, 10)));
+  ASSERT_TRUE(window.Loader.LoadFile(Picture("b.vnt", 20, 10)));
+  WidgetOf(window).showMinimized();
   QApplication::processEvents();
-  window.showNormal();
+  WidgetOf(window).showNormal();
   Client();
   EXPECT_EQ(win::LiveGdiObjects(), before + 2);  // the picture and the thumbnail
   window_.reset();

@@ -32,6 +32,7 @@
 #include "platform/machine/machine_state.h"
 #include "platform/machine/monitor_launch.h"
 #include "tests/support/process.h"
+#include "tests/support/screen_files.h"
 #include "tools/pc98/png_screen.h"
 
 extern char** environ;
@@ -671,6 +672,7 @@ ProcessResult Xdotool(Sandbox& sandbox, const std::string& display,
 
 struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;  // device pixels of the X screen
+  long id = 0;                              // the X window
 };
 
 bool MonitorGeometry(Sandbox& sandbox, const std::string& display, pid_t monitor,
@@ -682,6 +684,7 @@ bool MonitorGeometry(Sandbox& sandbox, const std::string& display, pid_t monitor
   std::string id, last;
   while (ids >> id)
     last = id;
+  geometry.id = std::atol(last.c_str());
   const ProcessResult run = Xdotool(sandbox, display, {"getwindowgeometry", last});
   const std::size_t position = run.out.find("Position: ");
   const std::size_t size = run.out.find("Geometry: ");
@@ -911,6 +914,108 @@ TEST(MonitorFile, SurvivesAShrunkFileAndFollowsANewOne) {
       << "the monitor does not follow the new machine file";
   EXPECT_FALSE(monitor.Ended(code));
   EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// somba at a terminal, answered entirely from the monitor window: the mouse and then the
+// two numbers typed into the window. The screen is the same as that of the same run with
+// the answers through a pipe; the window's title says what the program waits for.
+TEST(MonitorKeyboard, ARunAnsweredFromTheMonitorIsTheRunThroughAPipe) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+  if (FindOnPath("xdotool").empty() || FindOnPath("script").empty() || FindOnPath("bash").empty()) {
+    GTEST_SKIP() << "xdotool or script is not installed";
+  }
+  std::string grey;
+  for (int i = 0; i < 16; ++i)
+    grey += std::string(3, static_cast<char>(i));
+  sandbox.Write("grey.rgb", grey);
+  vantotest::ScreenPicture before = vantotest::PlainPicture(5);
+  vantotest::LoadScreen(sandbox, before);
+
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  pc98::MachineState& state = machine.State();
+  Background monitor;
+  ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
+  WindowGeometry window;
+  ASSERT_TRUE(MonitorGeometry(sandbox, display.Name(), monitor.Pid(), window));
+  const auto xdotool = [&](std::vector<std::string> args) {
+    return Xdotool(sandbox, display.Name(), args).exitCode == 0;
+  };
+  // The anchor is where the pointer was read before the press was seen: the move is
+  // given time to arrive first, as a hand gives it.
+  const auto at = [&](int x, int y) {
+    return std::vector<std::string>{"mousemove",
+                                    std::to_string(window.x + x),
+                                    std::to_string(window.y + y),
+                                    "sleep",
+                                    "0.2",
+                                    "click",
+                                    "1"};
+  };
+  const auto waitingFor = [&](pc98::WaitKind kind) {
+    return WaitFor([&] { return Shared(state.wait.kind) == kind && Shared(state.wait.pid) != 0; },
+                   5000);
+  };
+
+  // The terminal that script(1) gives somba reads nothing: its keys come from the monitor.
+  sandbox.UnsetEnv("VANTO_MOUSE");
+  ProcessResult somba;
+  std::thread tool([&] {
+    // script's own input stays open (and empty) until somba has ended: at its end, script
+    // would hand the terminal an end of input, and it runs until its input ends.
+    somba = sandbox.Run("/bin/bash",
+                        {"-c", "script -qec '" + vantotest::ProgramPath("somba").string() +
+                                   " grey; s=$?; touch ended; exit $s' /dev/null "
+                                   "< <(until [ -e ended ]; do sleep 0.05; done)"},
+                        "", 30000);
+  });
+  EXPECT_TRUE(waitingFor(pc98::WaitKind::Mouse));
+  EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerShown) == 1; }, 5000));
+  EXPECT_TRUE(xdotool(at(100, 50)));
+  EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerShown) == 0; }, 5000));
+  EXPECT_TRUE(
+      xdotool({"mousemove", std::to_string(window.x + 200), std::to_string(window.y + 90)}));
+  EXPECT_TRUE(xdotool(at(299, 150)));
+  EXPECT_TRUE(waitingFor(pc98::WaitKind::Line));
+  std::string title;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        title = Xdotool(sandbox, display.Name(), {"getwindowname", std::to_string(window.id)}).out;
+        return title.find("somba waits for a line") != std::string::npos;
+      },
+      3000))
+      << title;
+  EXPECT_TRUE(xdotool({"windowfocus", std::to_string(window.id)}));
+  EXPECT_TRUE(xdotool({"type", "0"}));
+  EXPECT_TRUE(xdotool({"key", "Return"}));
+  const std::uint32_t taken = Shared(state.keyBuffer.taken);
+  EXPECT_TRUE(WaitFor([&] { return Shared(state.keyBuffer.taken) == taken && taken >= 2; }, 5000));
+  EXPECT_TRUE(waitingFor(pc98::WaitKind::Line));
+  EXPECT_TRUE(xdotool({"type", "15"}));
+  EXPECT_TRUE(xdotool({"key", "Return"}));
+  tool.join();
+  EXPECT_EQ(somba.exitCode, 0) << somba.out << somba.err;
+  const vantotest::ScreenPicture keyed = vantotest::ShotScreen(sandbox);
+  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+
+  // The same run through a pipe and a mouse script.
+  Sandbox piped;
+  piped.Write("grey.rgb", grey);
+  vantotest::LoadScreen(piped, before);
+  vantotest::UseMouseScript(piped, vantotest::ClickMoveClick(100, 50, 299, 150));
+  const ProcessResult run = piped.Run("somba", {"grey"}, "0\n15\n");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const vantotest::ScreenPicture expected = vantotest::ShotScreen(piped);
+  EXPECT_EQ(vantotest::Differences(expected, keyed), "");
+  EXPECT_NE(vantotest::Differences(before, keyed), "") << "somba drew nothing";
 }
 
 }  // namespace

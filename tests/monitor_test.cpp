@@ -996,8 +996,13 @@ TEST(MonitorKeyboard, ARunAnsweredFromTheMonitorIsTheRunThroughAPipe) {
   EXPECT_TRUE(xdotool({"windowfocus", std::to_string(window.id)}));
   EXPECT_TRUE(xdotool({"type", "0"}));
   EXPECT_TRUE(xdotool({"key", "Return"}));
-  const std::uint32_t taken = Shared(state.keyBuffer.taken);
-  EXPECT_TRUE(WaitFor([&] { return Shared(state.keyBuffer.taken) == taken && taken >= 2; }, 5000));
+  // Both keys reached somba before the second number is typed.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::uint32_t written = Shared(state.keyBuffer.written);
+        return written >= 2 && Shared(state.keyBuffer.taken) == written;
+      },
+      5000));
   EXPECT_TRUE(waitingFor(pc98::WaitKind::Line));
   EXPECT_TRUE(xdotool({"type", "15"}));
   EXPECT_TRUE(xdotool({"key", "Return"}));

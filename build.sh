@@ -12,9 +12,9 @@ cd "$(dirname "$0")"
 # monitor and the Windows viewer, a terminal multiplexer for the menu's raw keys, the
 # checkers of the desktop files and manual pages, the reference tool of the benchmarks).
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  qt6-base-dev libxcb1-dev fonts-ipafont-gothic)
+  qt6-base-dev libxcb1-dev fonts-ipafont-gothic bash-completion)
 test_packages=(xvfb xauth imagemagick tmux desktop-file-utils libxml2-utils shared-mime-info
-  libglib2.0-bin groff-base openbox xdotool x11-utils)
+  libglib2.0-bin groff-base openbox xdotool x11-utils file)
 # The image loader plug-ins (GdkPixbuf, and Qt 5 beside Qt 6), and what their tests run:
 # the thumbnailer of GdkPixbuf and two light viewers that know nothing of the suite.
 packages+=(libgdk-pixbuf-2.0-dev qtbase5-dev)

@@ -193,4 +193,87 @@ TEST(CommandLine, SettingsTakeTheirValuesInAnyLetterCase) {
   EXPECT_EQ(mouse.out, "マウスドライバを組み込んでください。\n");
 }
 
+// What an install leaves for a shell and a desktop: the monitor's manual page, bash
+// completion under each program's name that completes pictures in any letter case, the
+// magic(5) entry that makes file(1) name a picture, and the icon of the entries and the
+// MIME type in the hicolor theme.
+TEST(CommandLine, InstallLeavesCompletionMagicAndIcon) {
+  Sandbox sandbox;
+  const fs::path prefix = sandbox.Dir() / "prefix";
+  const ProcessResult install = sandbox.Run(
+      VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  EXPECT_TRUE(fs::exists(prefix / "share/man/man1/pc98-monitor.1"));
+  for (const char* icon : {"share/icons/hicolor/scalable/apps/vanto.svg",
+                           "share/icons/hicolor/scalable/mimetypes/image-x-vanto.svg"}) {
+    EXPECT_TRUE(fs::exists(prefix / icon)) << icon;
+  }
+  for (const char* entry : {"voxiw.desktop", "pc98-monitor.desktop"}) {
+    const std::string text = vantotest::ReadFile(prefix / "share/applications" / entry);
+    EXPECT_NE(text.find("\nIcon=vanto\n"), std::string::npos) << entry;
+  }
+  EXPECT_NE(vantotest::ReadFile(prefix / "share/mime/packages/vanto.xml")
+                .find("<icon name=\"image-x-vanto\"/>"),
+            std::string::npos);
+
+  // file -m with the installed entry: the format and the size, and the MIME type.
+  sandbox.Write("PIC.VNT", "Q_3" + std::string(125, '\0'));
+  std::string header = vantotest::ReadFile(sandbox.Dir() / "PIC.VNT");
+  header[53] = 0x01, header[54] = 0x40, header[55] = 0x00, header[56] = 0xC8;  // 320 x 200
+  sandbox.Write("PIC.VNT", header);
+  sandbox.Write("NOT.VNT", "Q_ but no 3");
+  const std::string magic = (prefix / "share/vanto/vanto.magic").string();
+  if (fs::exists("/usr/bin/file")) {
+    EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "PIC.VNT"}).out,
+              "VANTO 3 picture, 320 x 200\n");
+    EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "--mime-type", "-m", magic, "PIC.VNT"}).out,
+              "image/x-vanto\n");
+    EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "NOT.VNT"}).out.find("VANTO"),
+              std::string::npos);
+  }
+
+  // The completion as bash-completion loads it: by the program's name.
+  fs::create_directory(sandbox.Dir() / "pics");
+  for (const char* name : {"pics/A.VNT", "pics/b.vnt", "pics/c.Vnt", "pics/d.png", "pics/e.prn",
+                           "pics/f g.VNT", "pics/h.vntx"}) {
+    sandbox.Write(name, "");
+  }
+  fs::create_directory(sandbox.Dir() / "pics/sub");
+  const fs::path completions = prefix / "share/bash-completion/completions";
+  struct Case {
+    std::string program;
+    std::vector<std::string> words;  // the last is the one being completed
+    std::string expected;            // COMPREPLY sorted, one per line
+  };
+  const std::vector<Case> cases = {
+      {"vnt2png",
+       {"vnt2png", "-q", "pics/"},
+       "pics/A.VNT\npics/b.vnt\npics/c.Vnt\npics/f g.VNT\npics/sub\n"},
+      {"vnt2png", {"vnt2png", "--up"}, "--update\n"},
+      {"vnt2png", {"vnt2png", "-o", "pics/"}, "pics/sub\n"},
+      {"view16",
+       {"view16", "pics/"},
+       "pics/A.VNT\npics/b.vnt\npics/c.Vnt\npics/f g.VNT\npics/sub\n"},
+      {"prnout", {"prnout", "pics/c"}, "pics/c.Vnt\n"},
+      {"pc98", {"pc98", "sh"}, "shot\n"},
+      {"pc98", {"pc98", "printout", "pics/"}, "pics/e.prn\npics/sub\n"},
+      {"pc98", {"pc98", "printout", "pics/e.prn", "pics/"}, "pics/d.png\npics/sub\n"},
+      {"vntmenu", {"vntmenu", "-"}, "--help\n--version\n-8\n-f\n-h\n-m\n-v\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " ... " + c.words.back());
+    std::string words;
+    for (const std::string& word : c.words)
+      words += " '" + word + "'";
+    const std::string script =
+        "source '" + (completions / c.program).string() + "' && COMP_WORDS=(" + words +
+        ") && COMP_CWORD=" + std::to_string(c.words.size() - 1) + " && $(complete -p " + c.program +
+        " | sed 's/.*-F \\([^ ]*\\) .*/\\1/') && "
+        "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort";
+    const ProcessResult run = sandbox.Run("/bin/bash", {"-c", script});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.expected) << run.err;
+  }
+}
+
 }  // namespace

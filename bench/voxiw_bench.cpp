@@ -23,6 +23,7 @@
 
 #include "platform/windows/gdi.h"
 #include "platform/windows/qt/objects.h"
+#include "tests/support/virtual_display.h"
 #include "voxiw/picture_loader.h"
 #include "voxiw/viewer_window.h"
 
@@ -144,38 +145,25 @@ void BM_VoxiwLoadPhotoAtTwo(benchmark::State& state) {
 }
 BENCHMARK(BM_VoxiwLoadPhotoAtTwo)->Unit(benchmark::kMicrosecond);
 
-// Xvfb on the first free display from :120 on, for as long as the benchmark runs.
+// Xvfb on a display number of its own choosing (-displayfd), for as long as the benchmark
+// runs, with a connection to it.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
-    for (int number = 120; number < 160; ++number) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-      name_ = ":" + std::to_string(number);
-      std::vector<std::string> words = {"Xvfb",        name_,       "-screen", "0",
-                                        "1024x768x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (auto& word : words)
-        argv.push_back(word.data());
-      argv.push_back(nullptr);
-      if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) return;
-      for (int i = 0; i < 500 && connection_ == nullptr; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        xcb_connection_t* connection = xcb_connect(name_.c_str(), nullptr);
-        if (xcb_connection_has_error(connection) == 0) {
-          connection_ = connection;
-        } else {
-          xcb_disconnect(connection);
-        }
-      }
-      return;
+    std::string why;
+    // The server's log goes into a directory of this run's own.
+    std::string dir = (std::filesystem::temp_directory_path() / "voxiw-bench-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr || !server_.Start(dir, why)) return;
+    name_ = server_.Name();
+    xcb_connection_t* connection = xcb_connect(name_.c_str(), nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+      connection_ = connection;
+    } else {
+      xcb_disconnect(connection);
     }
   }
   ~VirtualDisplay() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
   }
   bool Ready() const { return connection_ != nullptr; }
   const std::string& Name() const { return name_; }
@@ -205,8 +193,8 @@ class VirtualDisplay {
   }
 
  private:
+  vantotest::VirtualDisplay server_;
   std::string name_;
-  pid_t pid_ = -1;
   xcb_connection_t* connection_ = nullptr;
 };
 

@@ -159,6 +159,16 @@ for ((i = 0; i < ROUNDS; i++)); do
   inputs_unchanged || ok=1
   note kills $ok "vnt2png killed ($i): outputs whole or absent, no temporaries left"
 
+  # A new machine file being created: afterwards the whole file or none, nothing else.
+  rm -rf fresh && mkdir fresh
+  VANTO_MACHINE=$W/fresh/m "$BIN/pc98" reset >/dev/null 2>&1 &
+  p=$!
+  random_pause 8
+  kill -9 $p 2>/dev/null
+  wait $p 2>/dev/null
+  check kills "machine file creation killed ($i): the whole file or none" eval \
+    'only_names fresh m && machine_ok "$W/fresh/m"'
+
   # The menu chain killed while its viewer draws: the machine is free again at once.
   mkdir -p menu && cp "$A" menu/
   (cd menu && printf '\n\nk' | "$BIN/vntmenu" >/dev/null 2>&1) &
@@ -199,6 +209,38 @@ for ((i = 0; i < ROUNDS; i++)); do
   r=$?
   check concurrency "view16 and pc98 load at once ($i)" eval \
     '[ $r -eq 0 ] && [ $q -eq 0 ] && same_as ref/A.png ref/C.png'
+done
+for ((i = 0; i < ROUNDS / 2; i++)); do
+  pids=()
+  for k in 0 1 2 3 4 5 6 7; do
+    if [ $((k % 2)) -eq 0 ]; then picture=$A; else picture=$B; fi
+    printf '\n' | "$BIN/view16" "$picture" >/dev/null 2>&1 &
+    pids+=($!)
+  done
+  ok=0
+  for p in "${pids[@]}"; do wait "$p" || ok=1; done
+  same_as ref/A.png ref/B.png || ok=1
+  note concurrency $ok "eight view16 at once ($i): all shown in turn, one whole picture left"
+done
+for ((i = 0; i < ROUNDS / 4; i++)); do
+  # A program waiting for the machine is killed; the holder finishes undisturbed.
+  rm -f in && mkfifo in
+  "$BIN/view16" "$A" <in >v.out 2>/dev/null &
+  holder=$!
+  exec 3>in
+  n=0
+  until grep -q 'Data Area' v.out 2>/dev/null || [ $n -gt 250 ]; do sleep 0.02; n=$((n + 1)); done
+  printf '\n' | "$BIN/view16" "$B" >/dev/null 2>&1 &
+  waiter=$!
+  random_pause 90
+  kill -9 $waiter 2>/dev/null
+  wait $waiter 2>/dev/null
+  echo >&3
+  exec 3>&-
+  wait $holder
+  r=$?
+  check concurrency "a program waiting for the machine killed ($i)" eval \
+    '[ $r -eq 0 ] && same_as ref/A.png'
 done
 "$BIN/pc98" reset
 (for ((j = 0; j < 10 * ROUNDS; j++)); do "$BIN/pc98" reset; done) &
@@ -318,6 +360,16 @@ for machine in "$W/fifo" /dev/null /dev/zero "$W/adir" "$W/link.machine" "$W/dan
     check hostile "$program on $machine as the machine file" eval \
       '[ $RC -eq 1 ] && one_line err.txt && [ -p fifo ] && [ -c /dev/null ] && [ -d adir ] &&
        [ "$(md5sum <target.machine)" = "$sum_target" ] && [ ! -e missing.machine ]'
+  done
+done
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$W/sock" \
+  2>/dev/null
+for machine in "$W/sock" "$W/no such directory/machine"; do
+  [ "$machine" = "$W/sock" ] && [ ! -S "$W/sock" ] && continue
+  for program in "${programs[@]}"; do
+    VANTO_MACHINE=$machine bounded 10 sh -c "printf '\n\nk' | $BIN/$program"
+    check hostile "$program on $machine as the machine file" eval \
+      '[ $RC -eq 1 ] && one_line err.txt && [ ! -e "$W/no such directory" ]'
   done
 done
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then

@@ -413,7 +413,7 @@ else
 fi
 # Outputs where special files and links are.
 rm -f out.fifo && mkfifo out.fifo
-(cat out.fifo >from.fifo) &
+(timeout -s KILL 10 cat out.fifo >from.fifo) &
 reader=$!
 "$BIN/pc98" reset
 bounded 10 "$BIN/pc98" shot out.fifo

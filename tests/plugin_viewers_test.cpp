@@ -279,11 +279,10 @@ TEST_F(PluginViewer, RistrettoShowsThePhotographThroughTheGdkPixbufLoader) {
   const fs::path cache =
       (Prefix() / VANTO_GDK_PIXBUF_MODULEDIR_RELATIVE).parent_path() / "loaders.cache";
   ASSERT_NE(vantotest::ReadFile(cache).find("libpixbufloader-vnt.so"), std::string::npos);
-  // ristretto 0.12 asks libmagic alone for a file's type; a magic entry of the signature,
-  // with the system's database behind it, tells it.
-  const fs::path magic = sandbox_.Write("vanto.magic",
-                                        "0\tstring\tQ_3\tVANTO 3 picture\n"
-                                        "!:mime\timage/x-vanto\n");
+  // ristretto 0.12 asks libmagic alone for a file's type: the suite's magic entry, as
+  // installed, with the system's database behind it.
+  const fs::path magic = Prefix() / "share/vanto/vanto.magic";
+  ASSERT_TRUE(fs::exists(magic)) << magic;
   const std::string seen =
       ShowsPicture(ristretto, {{"GDK_PIXBUF_MODULE_FILE", cache.string()},
                                {"MAGIC", magic.string() + ":/usr/share/misc/magic"},

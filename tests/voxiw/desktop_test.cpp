@@ -3,7 +3,6 @@
 // the window's icon and pixels read from the X server. Skipped when a tool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/virtual_display.h"
 #include "tests/support/vnt_encoder.h"
 #include "tests/voxiw/voxiw_support.h"
 
@@ -72,9 +72,9 @@ std::vector<std::string> Environment(const std::map<std::string, std::string>& s
   return lines;
 }
 
-// Starts a program with its output into `log`; `keepFd` stays open in it.
+// Starts a program with its output into `log`.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& log, int keepFd = -1) {
+            const std::string& log) {
   std::vector<char*> argv;
   for (const auto& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
@@ -92,9 +92,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   }
   const int devNull = open("/dev/null", O_RDONLY);
   if (devNull >= 0) dup2(devNull, 0);
-  for (int fd = 3; fd < 256; ++fd) {
-    if (fd != keepFd) close(fd);
-  }
+  for (int fd = 3; fd < 256; ++fd)
+    close(fd);
   execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
@@ -117,7 +116,7 @@ class Desktop {
   ~Desktop() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
     Stop(windowManager_);
-    Stop(server_);
+    server_.Stop();
   }
 
   bool Start(const std::filesystem::path& dir, std::string& why) {
@@ -127,23 +126,8 @@ class Desktop {
         return false;
       }
     }
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    server_ = Spawn({FindOnPath("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                     "1600x1200x24", "-nolisten", "tcp"},
-                    Environment({}, {}), (dir / "xvfb.log").string(), fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      why = "Xvfb did not start: " + vantotest::ReadFile(dir / "xvfb.log");
-      return false;
-    }
-    display_ = ":" + number;
+    if (!server_.Start(dir, why, "1600x1200x24")) return false;
+    display_ = server_.Name();
     connection_ = xcb_connect(display_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_) != 0) {
       why = "cannot connect to " + display_;
@@ -216,7 +200,7 @@ class Desktop {
   }
 
  private:
-  pid_t server_ = -1;
+  vantotest::VirtualDisplay server_;
   pid_t windowManager_ = -1;
   std::string display_;
   xcb_connection_t* connection_ = nullptr;

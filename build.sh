@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The two quick-start commands of the README:
-#   ./build.sh sample   installs what is missing, builds, shows the bundled photograph with
-#                       view16 and writes the screen to a PNG with pc98 shot
-#   ./build.sh test     installs what is missing, builds, and runs every test, also under
-#                       AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./build.sh sample   installs what is missing, builds view16 and pc98, shows the bundled
+#                       photograph with view16, writes the screen to a PNG with pc98 shot
+#                       and says what to try next
+#   ./build.sh test     installs what is missing, builds and runs every test, then the same
+#                       under AddressSanitizer and UndefinedBehaviorSanitizer; reports both
+#                       halves and fails when either failed
 #   ./build.sh fuzz [S] builds the fuzz targets with clang and runs each for S seconds
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -41,20 +43,49 @@ build() {  # preset
   cmake --build --preset "$1" -j "$(nproc)"
 }
 
+# Builds and tests one preset; returns non-zero when either fails.
+test_half() {  # preset
+  build "$1" && ctest --preset "$1" -j "$(nproc)"
+}
+
 case "${1:-}" in
   sample)
     install_missing
-    build default
+    # Only what the sample shows: the viewer and the machine tool.
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j "$(nproc)" --target view16 pc98
     # The header report waits for Return: the line fed here answers it.
     printf '\n' | build/bin/view16 samples/PHOTO.VNT
-    build/bin/pc98 shot build/photo.png
+    build/bin/pc98 shot build/photo.png >/dev/null
+    cat <<'DONE'
+
+What you see above is view16 showing samples/PHOTO.VNT as the old program did: its
+header, the progress letters of the three sample planes, the 16 colours it chose and
+"Drawing...". The picture itself went to the emulated PC-9801's 640 x 400 screen, which
+lives in the machine file and stays there for the next program; build/photo.png is that
+screen, written by "pc98 shot".
+
+Try next:
+  build/bin/pc98 shot screen.png            save the screen again (any name)
+  cmake --build --preset default            build everything else, then:
+  build/bin/pc98 monitor &                  watch the screen live in a window (on a desktop)
+  build/bin/view16 samples/ASTRO.VNT        another picture; see samples/README.md
+  VANTO_PAUSE=off build/bin/prnout samples/PHOTO.VNT && build/bin/pc98 printout printout.prn page.png
+                                            print it on the emulated colour printer
+  build/bin/vnt2png -r -o png samples       the pictures as PNG files
+  man ./man/view16.1                        the manual pages of every program
+DONE
     ;;
   test)
     install_missing "${test_packages[@]}"
-    build default
-    ctest --preset default -j "$(nproc)"
-    build asan
-    ctest --preset asan -j "$(nproc)"
+    # Both halves run whatever the first gives, and each is reported.
+    default_result=passed asan_result=passed
+    test_half default || default_result=FAILED
+    test_half asan || asan_result=FAILED
+    echo
+    echo "default build and tests: $default_result"
+    echo "asan build and tests (AddressSanitizer, UndefinedBehaviorSanitizer): $asan_result"
+    [ "$default_result" = passed ] && [ "$asan_result" = passed ]
     ;;
   fuzz)
     # clang and its libFuzzer runtime, of whichever version the distribution makes default.

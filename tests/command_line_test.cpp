@@ -276,4 +276,36 @@ TEST(CommandLine, InstallLeavesCompletionMagicAndIcon) {
   }
 }
 
+// view16 and the ramp tools, having drawn with no monitor running, say once on a terminal
+// where the picture went; into a pipe, and with standard output in either case, nothing
+// changes.
+TEST(CommandLine, DrawingWithoutAMonitorSaysWhereThePictureWent) {
+  Sandbox sandbox;
+  sandbox.SetEnv("VANTO_MONITOR", "off");
+  sandbox.Write("PHOTO.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT")));
+  const ProcessResult piped = sandbox.Run("view16", {"PHOTO.VNT"}, "\n");
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "") << "not a terminal: no hint";
+
+  const std::string script = "/usr/bin/script";
+  if (!fs::exists(script)) GTEST_SKIP() << "no script (Debian package bsdutils) for a terminal";
+  // Standard output into a file, standard error on script's terminal.
+  const auto onTerminal = [&](const std::string& command) {
+    return sandbox.Run(script, {"-q", "-e", "-c", command, "/dev/null"}, "", 20000);
+  };
+  const std::string view16 = vantotest::ProgramPath("view16").string();
+  const ProcessResult shown = onTerminal("printf '\\n' | " + view16 + " PHOTO.VNT > out.txt");
+  EXPECT_EQ(shown.exitCode, 0) << shown.out;
+  const std::string hint =
+      "view16: the picture is on the emulated PC-9801's screen (machine file " +
+      sandbox.MachinePath().string() +
+      "); see it with 'pc98 monitor' or save it with 'pc98 shot FILE.png'\r\n";
+  EXPECT_EQ(shown.out, hint) << "once";
+  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "out.txt"), piped.out) << "standard output as ever";
+
+  // A run that draws nothing (a missing file) says nothing.
+  const ProcessResult missing = onTerminal(view16 + " MISSING.VNT > /dev/null");
+  EXPECT_EQ(missing.out.find("pc98 monitor"), std::string::npos) << missing.out;
+}
+
 }  // namespace

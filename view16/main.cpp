@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
           "  100 the file ended early or could not be read.")) {
     return 0;
   }
-  return pc98::RunDosMain("view16", argc, argv, view16::RunViewer);
+  return pc98::RunDosMain("view16", argc, argv, view16::RunViewer, true);
 }

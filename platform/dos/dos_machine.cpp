@@ -1,12 +1,15 @@
 // Start-up of a DOS program on the emulated machine.
 #include "platform/dos/dos_machine.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/console/machine_keyboard.h"
 #include "platform/dos/run_time.h"
+#include "platform/host/shown_name.h"
 #include "platform/machine/monitor_launch.h"
 #include "platform/suite_version.h"
 #include "platform/switch_setting.h"
@@ -18,7 +21,7 @@ bool PrintedHelp(const char* name, int argc, char** argv, const char* usage) {
 }
 
 int RunDosMain(const char* name, int argc, char** argv,
-               const std::function<int(DosMachine&)>& program) {
+               const std::function<int(DosMachine&)>& program, bool drawing) {
   // Standard input is read byte by byte, so that what one program does not read is left
   // for the programs it starts (the menu's keys after Return belong to the viewers).
   std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -56,6 +59,13 @@ int RunDosMain(const char* name, int argc, char** argv,
   DosMachine machine{console, graphics, memory, std::vector<std::string>(argv + 1, argv + argc)};
   const int code = RunDosProgram(console, [&] { return program(machine); });
   graphics.MarkChanged();
+  // Exit code 0 is a picture drawn, for each program that draws.
+  if (drawing && code == 0 && isatty(STDERR_FILENO) == 1 && !MonitorRunning(machineFile.State())) {
+    std::fprintf(stderr,
+                 "%s: the picture is on the emulated PC-9801's screen (machine file %s); "
+                 "see it with 'pc98 monitor' or save it with 'pc98 shot FILE.png'\n",
+                 name, host::ShownName(machineFile.Path()).c_str());
+  }
   UseMachineKeyboard(nullptr, {});
   console.AttachTextScreen(nullptr);
   return code;

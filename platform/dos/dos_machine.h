@@ -29,7 +29,11 @@ bool PrintedHelp(const char* name, int argc, char** argv, const char* usage);
 // Opens the machine file and DOS memory from the environment, runs `program` on them and
 // returns its exit code. A platform that cannot start (a foreign machine file, a bad
 // setting) gives one line on standard error naming `name`, and exit code 1.
+// For a program that draws (view16, the ramp tools), `drawing` says so: when it ends with
+// exit code 0 (drawn), no monitor shows the machine and standard error is a terminal, one
+// line there says where the picture went and how to see it. Standard output stays the
+// program's own.
 int RunDosMain(const char* name, int argc, char** argv,
-               const std::function<int(DosMachine&)>& program);
+               const std::function<int(DosMachine&)>& program, bool drawing = false);
 
 }  // namespace pc98

@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
           "  number.")) {
     return 0;
   }
-  return pc98::RunDosMain("dithramp", argc, argv, dithramp::RunDithramp);
+  return pc98::RunDosMain("dithramp", argc, argv, dithramp::RunDithramp, true);
 }

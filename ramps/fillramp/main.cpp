@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
           "  ragged to fill), 106 an answer that is not a number.")) {
     return 0;
   }
-  return pc98::RunDosMain("fillramp", argc, argv, fillramp::RunFillramp);
+  return pc98::RunDosMain("fillramp", argc, argv, fillramp::RunFillramp, true);
 }

@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
           "  100 palette file shorter than 48 bytes, 106 an answer that is not a number.")) {
     return 0;
   }
-  return pc98::RunDosMain("somba", argc, argv, somba::RunSomba);
+  return pc98::RunDosMain("somba", argc, argv, somba::RunSomba, true);
 }

@@ -106,4 +106,21 @@ TEST(RunDosProgram, RunTimeErrorLineAndExitCode) {
   EXPECT_EQ(pc98::RunDosProgram(console.Get(), []() -> int { pc98::ExitProgram(3); }), 3);
 }
 
+// The position names the raising place, not where the source tree happened to be built:
+// two checkouts of the same program print the same line.
+TEST(RunDosProgram, RunTimeErrorPositionIsTheSameInEveryCheckout) {
+  auto position = [](const char* file, int line) {
+    try {
+      pc98::RaiseRuntimeError(100, file, line);
+    } catch (const pc98::RuntimeError& error) {
+      return error.Position();
+    }
+    return std::string();
+  };
+  EXPECT_EQ(position("/work/main/view16/viewer.cpp", 23),
+            position("/tmp/ci/clone/view16/viewer.cpp", 23));
+  EXPECT_NE(position("/src/view16/viewer.cpp", 23), position("/src/view16/viewer.cpp", 24));
+  EXPECT_NE(position("/src/view16/viewer.cpp", 23), position("/src/prnout/file_reader.cpp", 23));
+}
+
 }  // namespace

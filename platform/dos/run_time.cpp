@@ -9,11 +9,16 @@
 namespace pc98 {
 namespace {
 
-// A stable code position for a source location: the segment is fixed, the offset is
-// derived from the file name and line so that each raising place reads differently.
+// A stable code position for a source location: the segment is derived from the source
+// file's own name and the offset from the line, so that each raising place reads
+// differently. Only the name counts, not the folders above it, so the same program
+// reports the same position wherever its source tree was built.
 std::string CodePosition(const char* file, int line) {
-  unsigned hash = 0;
+  const char* name = file;
   for (const char* c = file; *c != '\0'; ++c)
+    if (*c == '/') name = c + 1;
+  unsigned hash = 0;
+  for (const char* c = name; *c != '\0'; ++c)
     hash = hash * 31u + static_cast<unsigned char>(*c);
   const unsigned segment = 0x1000u + (hash & 0x0FFFu);
   const unsigned offset = (static_cast<unsigned>(line) * 4u) & 0xFFFFu;

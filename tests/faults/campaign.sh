@@ -354,11 +354,16 @@ ln -sf missing.machine dangling.machine
 sum_target=$(md5sum <target.machine)
 programs=("pc98 shot $W/h.png" "pc98 reset" "pc98 load $W/ref/C.png" "view16 $W/$A"
   "prnout $W/$A" "vntmenu")
-for machine in "$W/fifo" /dev/null /dev/zero "$W/adir" "$W/link.machine" "$W/dangling.machine"; do
+# A device of its own stands for /dev/null: a build that replaces devices it is given must
+# not replace the system's.
+mknod "$W/null" c 1 3 2>/dev/null && chmod 0666 "$W/null"
+devices=()
+if [ -c "$W/null" ]; then devices+=("$W/null"); else LEFT_OUT+=("devices: cannot make one"); fi
+for machine in "$W/fifo" "${devices[@]}" "$W/adir" "$W/link.machine" "$W/dangling.machine"; do
   for program in "${programs[@]}"; do
     VANTO_MACHINE=$machine bounded 10 sh -c "printf '\n\nk' | $BIN/$program"
     check hostile "$program on $machine as the machine file" eval \
-      '[ $RC -eq 1 ] && one_line err.txt && [ -p fifo ] && [ -c /dev/null ] && [ -d adir ] &&
+      '[ $RC -eq 1 ] && one_line err.txt && [ -p fifo ] && { [ ! -e null ] || [ -c null ]; } && [ -d adir ] &&
        [ "$(md5sum <target.machine)" = "$sum_target" ] && [ ! -e missing.machine ]'
   done
 done
@@ -424,11 +429,13 @@ cp ref/A.png linked.png && ln -sf linked.png out.link
 bounded 10 "$BIN/pc98" shot out.link
 check hostile "pc98 shot onto a link: the link stays and its target is written" eval \
   '[ $RC -eq 0 ] && [ -L out.link ] && cmp -s linked.png ref/poweron.png'
-bounded 10 "$BIN/pc98" shot /dev/null
-check hostile "pc98 shot to /dev/null leaves the device" eval '[ $RC -eq 0 ] && [ -c /dev/null ]'
-bounded 10 "$BIN/vnt2png" -q -f --output /dev/null "$A"
-check hostile "vnt2png --force --output /dev/null leaves the device" eval \
-  '[ $RC -eq 0 ] && [ -c /dev/null ]'
+if [ -c "$W/null" ]; then
+  bounded 10 "$BIN/pc98" shot "$W/null"
+  check hostile "pc98 shot to a device leaves the device" eval '[ $RC -eq 0 ] && [ -c null ]'
+  bounded 10 "$BIN/vnt2png" -q -f --output "$W/null" "$A"
+  check hostile "vnt2png --force --output to a device leaves the device" eval \
+    '[ $RC -eq 0 ] && [ -c null ]'
+fi
 bounded 10 "$BIN/pc98" shot "$W/no such dir/a
 b.png"
 check hostile "a name with a line feed is refused in one line" eval '[ $RC -ne 0 ] && one_line err.txt'

@@ -96,12 +96,13 @@ void MachineLink::Close() {
   fd_ = -1;
 }
 
-MachineLink::Health MachineLink::Check() const {
+MachineLink::Health MachineLink::Check(bool path) const {
   struct stat mapped {};
   if (fd_ < 0 || fstat(fd_, &mapped) != 0 ||
       mapped.st_size < static_cast<off_t>(sizeof(pc98::MachineState))) {
     return Health::Shrunk;
   }
+  if (!path) return Health::Fine;
   struct stat named {};
   if (stat(path_.c_str(), &named) != 0) return Health::Removed;
   if (named.st_dev != device_ || named.st_ino != inode_) return Health::Replaced;

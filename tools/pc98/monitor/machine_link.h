@@ -31,7 +31,8 @@ class MachineLink {
   // Gives the machine back (when the mapping may still be written) and unmaps it.
   void Close();
 
-  Health Check() const;
+  // The mapped file's size always; whether the path still names it only when `path`.
+  Health Check(bool path = true) const;
   bool IsOpen() const { return file_ != nullptr; }
   pc98::MachineState& State() { return file_->State(); }
   const std::string& Path() const { return path_; }

@@ -32,6 +32,17 @@
 namespace {
 
 constexpr int kFrameIntervalMs = 16;  // the display's frame rate, about 60 Hz
+// After this long without a change or an event, the machine is looked at less often; a
+// change or an event brings the full rate back at once.
+constexpr int kIdleAfterMs = 2000;
+constexpr int kIdleIntervalMs = 50;
+// After the pointer changed, the program that follows it redraws within a few
+// milliseconds: the machine is looked at this often until the change shows, for at most
+// kChaseMs, so that a rubber band follows the pointer without waiting for the next frame.
+constexpr int kChaseIntervalMs = 2;
+constexpr int kChaseMs = 24;
+// Whether the path still names the mapped file is asked every this many ticks.
+constexpr int kPathCheckTicks = 15;
 constexpr int kBeatIntervalMs = 250;
 constexpr int kLabelWidth = 72;  // "page N" beside the swatches
 const QColor kBackground(0x30, 0x30, 0x30);
@@ -135,6 +146,16 @@ MonitorWindow::MonitorWindow(MachineLink& link)
   resize(size);
   UpdateTitle();
 
+  chaseTimer_.setTimerType(Qt::PreciseTimer);
+  chaseTimer_.setSingleShot(true);
+  connect(&chaseTimer_, &QTimer::timeout, this, [this] {
+    const std::uint32_t before = repaints_;
+    Tick();
+    if (repaints_ == before &&
+        std::chrono::steady_clock::now() - chaseStart_ < std::chrono::milliseconds(kChaseMs)) {
+      chaseTimer_.start(kChaseIntervalMs);
+    }
+  });
   frameTimer_.setTimerType(Qt::PreciseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, [this] { Tick(); });
   frameTimer_.start(kFrameIntervalMs);
@@ -187,8 +208,25 @@ void MonitorWindow::FollowFile(MachineLink::Health health) {
   UpdateTitle();
 }
 
+void MonitorWindow::Wake() {
+  lastActivity_ = std::chrono::steady_clock::now();
+  if (frameTimer_.interval() != kFrameIntervalMs) frameTimer_.start(kFrameIntervalMs);
+}
+
+void MonitorWindow::Chase() {
+  chaseStart_ = std::chrono::steady_clock::now();
+  if (!chaseTimer_.isActive()) chaseTimer_.start(kChaseIntervalMs);
+}
+
 void MonitorWindow::Tick() {
-  const MachineLink::Health health = link_.IsOpen() ? link_.Check() : MachineLink::Health::Removed;
+  const auto now = std::chrono::steady_clock::now();
+  if (frameTimer_.interval() == kFrameIntervalMs &&
+      now - lastActivity_ > std::chrono::milliseconds(kIdleAfterMs)) {
+    frameTimer_.start(kIdleIntervalMs);
+  }
+  const bool checkPath = ++ticks_ % kPathCheckTicks == 0;
+  const MachineLink::Health health =
+      link_.IsOpen() ? link_.Check(checkPath) : MachineLink::Health::Removed;
   if (health != MachineLink::Health::Fine) {
     FollowFile(health);
     if (!link_.IsOpen()) return;
@@ -247,6 +285,7 @@ bool MonitorWindow::Follow() {
     drawn_ = true;
     RebuildPicture();
   }
+  if (changed || textChanged || pointerMoved || pointerToggled || raise) Wake();
   if (waitText != waitText_) {
     waitText_ = waitText;
     UpdateTitle();
@@ -259,7 +298,10 @@ bool MonitorWindow::Follow() {
     activateWindow();
   }
   if (pointerToggled) UpdateCursor(mapFromGlobal(QCursor::pos()).toPointF());
-  if (changed || textChanged || pointerToggled || (shownPointerOn_ && pointerMoved)) update();
+  if (changed || textChanged || pointerToggled || (shownPointerOn_ && pointerMoved)) {
+    ++repaints_;
+    update();
+  }
   return true;
 }
 
@@ -321,6 +363,7 @@ void MonitorWindow::MovePointer(QPointF windowPos) {
   Store(state.pointerX, static_cast<std::int16_t>(x));
   Store(state.pointerY, static_cast<std::int16_t>(y));
   link_.PointerChanged();
+  Chase();
 }
 
 void MonitorWindow::UpdateCursor(QPointF windowPos) {
@@ -338,6 +381,7 @@ void MonitorWindow::UpdateCursor(QPointF windowPos) {
 }
 
 void MonitorWindow::mouseMoveEvent(QMouseEvent* event) {
+  Wake();
   // Outside the window (a button held) the position is clamped too: the pointer stays at
   // the edge where it left.
   MovePointer(event->position());
@@ -345,6 +389,7 @@ void MonitorWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MonitorWindow::mousePressEvent(QMouseEvent* event) {
+  Wake();
   const unsigned bit = ButtonBit(event->button());
   if (bit == 0 || !link_.IsOpen()) return;
   pc98::MachineState& state = link_.State();
@@ -356,6 +401,7 @@ void MonitorWindow::mousePressEvent(QMouseEvent* event) {
   Store(state.lastPressButton, static_cast<std::uint8_t>(bit));
   std::atomic_ref<std::uint32_t>(state.pointerPresses).fetch_add(1);
   link_.PointerChanged();
+  Chase();
 }
 
 void MonitorWindow::mouseReleaseEvent(QMouseEvent* event) {
@@ -385,6 +431,7 @@ void MonitorWindow::PushKey(std::uint8_t key) {
 }
 
 void MonitorWindow::keyPressEvent(QKeyEvent* event) {
+  Wake();
   if (event->key() == Qt::Key_T && (event->modifiers() & Qt::ControlModifier)) {
     textVisible_ = !textVisible_;
     RebuildPicture();

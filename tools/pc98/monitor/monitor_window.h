@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,11 @@ class MonitorWindow final : public QWidget {
   // The pointer's position in device pixels of the window, exact at any scale.
   QPointF DevicePosition(QPointF windowPos) const;
   void Tick();
+  // Back to the full frame rate after an event or a change.
+  void Wake();
+  // Looks at the machine every few milliseconds until the program's answer to a pointer
+  // change shows.
+  void Chase();
   // Reads the machine; false when the file shrank under the read.
   bool Follow();
   void FollowFile(MachineLink::Health health);
@@ -86,6 +92,11 @@ class MonitorWindow final : public QWidget {
   double scaledFactor_ = 0;
   double scaledRatio_ = 0;
   unsigned pressedButtons_ = 0;  // buttons pressed in the window and not yet released
+  std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
+  unsigned ticks_ = 0;
+  std::uint32_t repaints_ = 0;
+  std::chrono::steady_clock::time_point chaseStart_{};
+  QTimer chaseTimer_;
   QTimer frameTimer_;
   QTimer beatTimer_;
 };

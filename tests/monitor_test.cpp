@@ -1024,3 +1024,39 @@ TEST(MonitorKeyboard, ARunAnsweredFromTheMonitorIsTheRunThroughAPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a desktop smaller than the screen the window opens within it, the picture shrunk, and
+// its corners are still the screen's corners.
+TEST(MonitorWindow, NeverOpensLargerThanTheDesktop) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why, "600x380x24")) GTEST_SKIP() << why;
+  if (FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  pc98::MachineFile machine;
+  std::string error;
+  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  Background monitor;
+  ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
+  WindowGeometry window;
+  ASSERT_TRUE(MonitorGeometry(sandbox, display.Name(), monitor.Pid(), window));
+  EXPECT_LE(window.x + window.width, 600);
+  EXPECT_LE(window.y + window.height, 380);
+  const auto reaches = [&](int x, int y, int screenX, int screenY) {
+    Xdotool(sandbox, display.Name(),
+            {"mousemove", std::to_string(window.x + x), std::to_string(window.y + y)});
+    return WaitFor(
+        [&] {
+          return Shared(machine.State().pointerX) == screenX &&
+                 Shared(machine.State().pointerY) == screenY;
+        },
+        1000);
+  };
+  EXPECT_TRUE(reaches(0, 0, 0, 0));
+  EXPECT_TRUE(reaches(window.width - 1, window.height - 1, 639, 399));
+  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+}
+
+}  // namespace

@@ -344,12 +344,13 @@ QPointF MonitorWindow::DevicePosition(QPointF windowPos) const {
 void MonitorWindow::ScreenPosition(QPointF windowPos, int& x, int& y) const {
   const Layout layout = ComputeLayout();
   const QPointF device = DevicePosition(windowPos);
-  const double deviceX = device.x() - layout.left;
-  const double deviceY = device.y() - layout.top;
-  // A device pixel is hit at its centre's position or anywhere within it: floor of the
-  // exact position, the small tolerance against a position that arrived as n - 1e-9.
-  const int screenX = static_cast<int>(std::floor(deviceX / layout.factor + 1e-6));
-  const int screenY = static_cast<int>(std::floor(deviceY / layout.factor + 1e-6));
+  // The screen pixel under the centre of the device pixel the pointer is on: with a whole
+  // factor that is the square the device pixel belongs to, and in a shrunk picture the
+  // window's last device pixels are the screen's last pixels.
+  const double deviceX = std::floor(device.x()) + 0.5 - layout.left;
+  const double deviceY = std::floor(device.y()) + 0.5 - layout.top;
+  const int screenX = static_cast<int>(std::floor(deviceX / layout.factor));
+  const int screenY = static_cast<int>(std::floor(deviceY / layout.factor));
   x = std::clamp(screenX, 0, pc98::kScreenWidth - 1);
   y = std::clamp(screenY, 0, pc98::kScreenHeight - 1);
 }

@@ -51,7 +51,12 @@ win::MenuTemplate TestMenu() {
        "Help",
        0,
        MF_POPUP,
-       {{"About...", Command::About, 0, {}}}},
+       // A mnemonic the text keeps: its letters are as they were, A underlined.
+       {{"\x1E"
+         "About...",
+         Command::About,
+         0,
+         {}}}},
   }};
 }
 

@@ -177,7 +177,7 @@ TEST_F(WindowTest, StartsEmptyWithItsMenuAndSize) {
                                              "&Picture (grayed)",
                                              "&Doc... (grayed)",
                                              "[&Help]",
-                                             "About..."};
+                                             "&About..."};
   EXPECT_EQ(shown, expected);
 
   // Nothing but the window colour.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/shown_name.h"
 #include "platform/windows/profile.h"
 
 namespace voxiw {
@@ -28,7 +29,8 @@ std::optional<std::string> SettingsFileProblem() {
   if (win::CheckPrivateProfile(kSettingsFile, &reason) != win::ProfileAccess::Unreadable) {
     return std::nullopt;
   }
-  return "Can't Read " + win::ProfilePath(kSettingsFile) + " (" + reason +
+  // The name as messages show names: one line, whatever bytes it holds.
+  return "Can't Read " + host::ShownName(win::ProfilePath(kSettingsFile)) + " (" + reason +
          "): the defaults are used and no setting is saved";
 }
 

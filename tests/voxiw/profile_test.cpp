@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,17 @@ TEST_F(ProfileTest, AFileThatCannotBeReadIsNeverWritten) {
     ASSERT_TRUE(voxiw::SettingsFileProblem().has_value());
     EXPECT_NE(voxiw::SettingsFileProblem()->find(SettingsPath().string()), std::string::npos);
   }
+}
+
+// The message names the file on one line, whatever its directory's name holds.
+TEST_F(ProfileTest, TheMessageNamesTheFileOnOneLine) {
+  const std::filesystem::path odd = dir_ / "odd\nplace";
+  std::filesystem::create_directories(odd / "VOXIW.INI");  // a directory: unreadable
+  setenv("WINDIR", odd.c_str(), 1);
+  const std::optional<std::string> problem = voxiw::SettingsFileProblem();
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
+  EXPECT_NE(problem->find("odd\\nplace/VOXIW.INI"), std::string::npos) << *problem;
 }
 
 TEST_F(ProfileTest, MissingAndReadableFilesAreNoProblem) {

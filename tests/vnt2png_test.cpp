@@ -944,3 +944,24 @@ TEST(Vnt2pngBatch, JobsShareTheMemoryThereIs) {
   EXPECT_EQ(png.At(3999, 3999, 2), Widened(9));
 }
 #endif
+
+// A FIFO among pictures converted at once is read once, by its conversion: the memory
+// budget judges only regular files by their headers.
+TEST(Vnt2pngBatch, AFifoAmongJobsIsReadOnce) {
+  Sandbox sandbox;
+  const std::string picture = vantotest::EncodeVnt(
+      MadePicture(7, 5, [](int plane, int x, int y) { return (plane * 5 + x + 2 * y) % 32; }));
+  sandbox.Write("P.VNT", picture);
+  sandbox.Write("G.VNT", picture);
+  ASSERT_EQ(mkfifo((sandbox.Dir() / "F.VNT").c_str(), 0600), 0);
+  // The writer has its bytes waiting in the FIFO before vnt2png starts, and keeps it open
+  // a moment longer.
+  const std::string command = "(exec 3<>F.VNT; cat P.VNT >&3; sleep 1) & sleep 0.3; exec " +
+                              vantotest::ProgramPath("vnt2png").string() +
+                              " -j2 -o out F.VNT G.VNT";
+  const ProcessResult run = sandbox.Run("/bin/sh", {"-c", command});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "2 converted, 0 skipped, 0 refused\n");
+  EXPECT_EQ(vantotest::ReadFile(sandbox.Dir() / "out/F.png"),
+            vantotest::ReadFile(sandbox.Dir() / "out/G.png"));
+}

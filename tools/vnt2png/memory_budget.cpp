@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,6 +100,12 @@ std::uint64_t ConversionBytes(const std::string& path, bool asShown) {
   if (asShown) return kConversionOverhead;  // view16's pictures are at most 64,000 pixels
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
+  // Only a regular file can be read twice; a FIFO's header belongs to the conversion.
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return 0;
+  }
   std::array<std::uint8_t, vanto::kHeaderBytes> bytes{};
   std::size_t got = 0;
   while (got < bytes.size()) {

@@ -19,7 +19,8 @@ inline constexpr std::uint64_t kThreadStackBytes = 2 * 1024 * 1024;
 std::uint64_t AvailableMemoryBytes(unsigned threads);
 
 // The bytes a conversion of the picture `path` holds at its peak, judged from its header;
-// 0 when the header cannot be read (the conversion then refuses the file before allocating).
+// 0 when the header cannot be read (the conversion then refuses the file before allocating)
+// and for anything but a regular file, whose bytes can be read only once.
 std::uint64_t ConversionBytes(const std::string& path, bool asShown);
 
 class MemoryBudget {

@@ -230,8 +230,8 @@ TEST(MachineFileSpace, AFullDiskIsAMessageNeverABusError) {
 }
 
 TEST(MachineFileSpace, AFileSizeLimitIsAMessageNeverASignal) {
-  // Under a limit of 4 KiB a new machine file, the printer's file and a shot's PNG cannot
-  // be written: each program says so in one line.
+  // Under a limit of 4 KiB a new machine file, the printer's file and the PNGs of a shot
+  // and of vnt2png cannot be written: each program says so in one line.
   Sandbox sandbox;
   sandbox.Write("PIC.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT")));
   ASSERT_EQ(sandbox.Run("view16", {"PIC.VNT"}, "\n").exitCode, 0);
@@ -242,7 +242,8 @@ TEST(MachineFileSpace, AFileSizeLimitIsAMessageNeverASignal) {
   };
   for (const Case& c :
        {Case{"new.machine", "pc98 reset"}, Case{"new.machine", "view16 PIC.VNT"},
-        Case{"machine.pc98", "prnout PIC.VNT"}, Case{"machine.pc98", "pc98 shot s.png"}}) {
+        Case{"machine.pc98", "prnout PIC.VNT"}, Case{"machine.pc98", "pc98 shot s.png"},
+        Case{"machine.pc98", "vnt2png -q --output v.png PIC.VNT"}}) {
     SCOPED_TRACE(c.command);
     sandbox.SetEnv("VANTO_MACHINE", (sandbox.Dir() / c.machine).string());
     const ProcessResult run = sandbox.Run(
@@ -253,6 +254,7 @@ TEST(MachineFileSpace, AFileSizeLimitIsAMessageNeverASignal) {
   }
   EXPECT_FALSE(fs::exists(sandbox.Dir() / "new.machine"));
   EXPECT_FALSE(fs::exists(sandbox.Dir() / "s.png"));
+  EXPECT_FALSE(fs::exists(sandbox.Dir() / "v.png"));
 }
 
 TEST(MachineFileSpace, AFileCutWhileMappedEndsTheProgramWithOneLine) {

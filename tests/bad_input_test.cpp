@@ -20,6 +20,7 @@
 
 namespace {
 
+using vantotest::Lines;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
 
@@ -80,18 +81,6 @@ const std::string kDeepPath = kDeepDirectory + "PIC.VNT";
 
 bool ExistsIn(const Sandbox& sandbox, const std::string& name) {
   return std::filesystem::exists(std::filesystem::symlink_status(sandbox.Dir() / name));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 enum class Stream { Out, Err };

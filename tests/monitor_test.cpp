@@ -39,20 +39,10 @@ extern char** environ;
 
 namespace {
 
+using vantotest::FindOnPath;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
 using Clock = std::chrono::steady_clock;
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::filesystem::path candidate = std::filesystem::path(dir) / name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
 
 std::int32_t MonitorPid(pc98::MachineState& state) {
   return std::atomic_ref<std::int32_t>(state.monitorPid).load();

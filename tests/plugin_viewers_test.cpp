@@ -36,6 +36,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using vantotest::FindOnPath;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
 
@@ -77,16 +78,6 @@ bool Shows(const Rgb& screen, const Rgb& picture) {
     }
   }
   return false;
-}
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const fs::path candidate = fs::path(dir) / name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
 }
 
 // A program started in the background with extra environment, ended with the object.

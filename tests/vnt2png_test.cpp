@@ -1,6 +1,5 @@
 // vnt2png run as a program: exact and grey pixels, text chunks, --as-shown against view16
-// and pc98 shot, thumbnails, batches and their summary, --jobs, existing PNGs; and the
-// desktop files, manual pages and install rules that come with the suite.
+// and pc98 shot, thumbnails, batches and their summary, --jobs, existing PNGs.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -27,6 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vantotest::FindOnPath;
+using vantotest::Lines;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
 using vantotest::VntPicture;
@@ -63,30 +64,11 @@ VntPicture GreyPicture(int width, int height, const std::vector<std::uint8_t>& s
   return picture;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
 std::set<std::string> FileNames(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-// The program of that name on PATH; empty when there is none.
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const fs::path candidate = fs::path(dir) / name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
 }
 
 TEST(Vnt2png, WidensEverySampleOfAHandMadePicture) {
@@ -726,196 +708,6 @@ TEST(Vnt2pngBatch, ProgressLineOnlyOnATerminal) {
       << onTerminal.out;
   EXPECT_NE(onTerminal.out.find("\r\033[K3 converted, 0 skipped, 0 refused"), std::string::npos)
       << "the progress line is cleared before the summary: " << onTerminal.out;
-}
-
-// The Exec line of the thumbnailer entry, run as a file manager runs it: with an output
-// file that the file manager has already created.
-TEST(Vnt2pngDesktop, ThumbnailerEntryMakesAThumbnail) {
-  const std::string entry =
-      vantotest::ReadFile(vantotest::SourcePath("desktop/vnt2png.thumbnailer"));
-  const std::vector<std::string> lines = Lines(entry);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "[Thumbnailer Entry]");
-  std::map<std::string, std::string> keys;
-  for (const std::string& line : lines) {
-    if (const auto eq = line.find('='); eq != std::string::npos)
-      keys[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  EXPECT_EQ(keys["MimeType"], "image/x-vanto;");
-  EXPECT_EQ(keys["TryExec"], "vnt2png");
-
-  Sandbox sandbox;
-  sandbox.Write("PHOTO.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT")));
-  sandbox.Write("thumb.png", "");
-  std::istringstream words(keys["Exec"]);
-  std::vector<std::string> args;
-  std::string program;
-  words >> program;
-  EXPECT_EQ(program, "vnt2png");
-  for (std::string word; words >> word;) {
-    args.push_back(word == "%s"   ? "128"
-                   : word == "%i" ? (sandbox.Dir() / "PHOTO.VNT").string()
-                   : word == "%o" ? (sandbox.Dir() / "thumb.png").string()
-                                  : word);
-  }
-  const ProcessResult run = sandbox.Run("vnt2png", args);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  const PngFile png = ReadPng(sandbox.Dir() / "thumb.png");
-  ASSERT_EQ(png.error, "");
-  EXPECT_EQ(png.width, 128);
-  EXPECT_EQ(png.height, 80);
-}
-
-ProcessResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
-  Sandbox sandbox;
-  return sandbox.Run(tool, args);
-}
-
-TEST(Vnt2pngDesktop, EntriesPassDesktopFileValidate) {
-  const std::string validate = FindOnPath("desktop-file-validate");
-  if (validate.empty())
-    GTEST_SKIP() << "no desktop-file-validate (Debian package desktop-file-utils)";
-  for (const char* entry : {"desktop/voxiw.desktop", "desktop/pc98-monitor.desktop"}) {
-    const ProcessResult run = RunTool(validate, {vantotest::SourcePath(entry).string()});
-    EXPECT_EQ(run.exitCode, 0) << entry << ": " << run.out << run.err;
-    EXPECT_EQ(run.out + run.err, "") << entry << ": not even a hint";
-  }
-}
-
-TEST(Vnt2pngDesktop, MimeTypeIsWellFormedAndAccepted) {
-  const std::string xmllint = FindOnPath("xmllint");
-  if (xmllint.empty()) GTEST_SKIP() << "no xmllint (Debian package libxml2-utils)";
-  const std::string xml = vantotest::SourcePath("desktop/vanto.xml").string();
-  const ProcessResult lint = RunTool(xmllint, {"--noout", xml});
-  EXPECT_EQ(lint.exitCode, 0) << lint.err;
-  EXPECT_EQ(lint.err, "");
-
-  // update-mime-database checks the elements and builds the files a desktop reads.
-  const std::string update = FindOnPath("update-mime-database");
-  if (update.empty()) GTEST_SKIP() << "no update-mime-database (Debian package shared-mime-info)";
-  Sandbox sandbox;
-  fs::create_directories(sandbox.Dir() / "share/mime/packages");
-  fs::copy_file(xml, sandbox.Dir() / "share/mime/packages/vanto.xml");
-  // A directory outside the search path would get a note on standard error.
-  sandbox.SetEnv("XDG_DATA_DIRS", (sandbox.Dir() / "share").string() + ":/usr/share");
-  const ProcessResult built = sandbox.Run(update, {(sandbox.Dir() / "share/mime").string()});
-  ASSERT_EQ(built.exitCode, 0) << built.err;
-  EXPECT_EQ(built.err, "");
-  EXPECT_NE(vantotest::ReadFile(sandbox.Dir() / "share/mime/globs2").find("image/x-vanto:*.vnt"),
-            std::string::npos);
-  EXPECT_TRUE(fs::exists(sandbox.Dir() / "share/mime/image/x-vanto.xml"));
-}
-
-// With the MIME type and the viewer's entry installed into a data directory, the desktop's
-// own library (GIO) knows the pictures by name in any case and by signature without a
-// name, and opens them with the Windows viewer.
-TEST(Vnt2pngDesktop, DesktopRecognisesPicturesAndChoosesTheViewer) {
-  const std::string update = FindOnPath("update-mime-database");
-  const std::string updateDesktop = FindOnPath("update-desktop-database");
-  const std::string gio = FindOnPath("gio");
-  if (update.empty() || updateDesktop.empty() || gio.empty()) {
-    GTEST_SKIP() << "needs update-mime-database (shared-mime-info), update-desktop-database "
-                    "(desktop-file-utils) and gio (libglib2.0-bin)";
-  }
-  Sandbox sandbox;
-  const fs::path data = sandbox.Dir() / "share";
-  fs::create_directories(data / "mime/packages");
-  fs::create_directories(data / "applications");
-  fs::copy_file(vantotest::SourcePath("desktop/vanto.xml"), data / "mime/packages/vanto.xml");
-  fs::copy_file(vantotest::SourcePath("desktop/voxiw.desktop"),
-                data / "applications/voxiw.desktop");
-  // The caches that the install rules refresh.
-  ASSERT_EQ(sandbox.Run(update, {(data / "mime").string()}).exitCode, 0);
-  ASSERT_EQ(sandbox.Run(updateDesktop, {(data / "applications").string()}).exitCode, 0);
-  // The viewer's entry is only shown when its TryExec program exists.
-  fs::create_directories(sandbox.Dir() / "bin");
-  sandbox.Write("bin/voxiw", "#!/bin/sh\n");
-  fs::permissions(sandbox.Dir() / "bin/voxiw", fs::perms::owner_all);
-  sandbox.SetEnv("XDG_DATA_DIRS", data.string() + ":/usr/share");
-  sandbox.SetEnv("XDG_DATA_HOME", (sandbox.Dir() / "home").string());
-  sandbox.SetEnv("XDG_CONFIG_HOME", (sandbox.Dir() / "config").string());
-  sandbox.SetEnv("PATH", (sandbox.Dir() / "bin").string() + ":/usr/bin:/bin");
-
-  const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(2, 2));
-  sandbox.Write("UPPER.VNT", picture);
-  sandbox.Write("lower.vnt", picture);
-  sandbox.Write("noname", picture);
-  for (const char* name : {"UPPER.VNT", "lower.vnt", "noname"}) {
-    const ProcessResult info = sandbox.Run(gio, {"info", "-a", "standard::content-type", name});
-    EXPECT_NE(info.out.find("standard::content-type: image/x-vanto"), std::string::npos)
-        << name << ": " << info.out << info.err;
-  }
-  const ProcessResult mime = sandbox.Run(gio, {"mime", "image/x-vanto"});
-  const std::vector<std::string> said = Lines(mime.out);
-  EXPECT_TRUE(std::any_of(said.begin(), said.end(),
-                          [](const std::string& line) {
-                            return line.rfind("Default application", 0) == 0 &&
-                                   line.find("voxiw.desktop") != std::string::npos;
-                          }))
-      << mime.out << mime.err;
-}
-
-TEST(Vnt2pngInstall, ManualPagesFormatWithoutWarnings) {
-  const std::string groff = FindOnPath("groff");
-  if (groff.empty()) GTEST_SKIP() << "no groff (Debian package groff-base)";
-  std::set<std::string> pages;
-  for (const auto& entry : fs::directory_iterator(vantotest::SourcePath("man"))) {
-    if (entry.path().extension() != ".1") continue;
-    pages.insert(entry.path().stem().string());
-    const ProcessResult run =
-        RunTool(groff, {"-man", "-Tutf8", "-ww", "-z", entry.path().string()});
-    EXPECT_EQ(run.exitCode, 0) << entry.path();
-    EXPECT_EQ(run.err, "") << entry.path();
-    // The page names itself in its title line and in its NAME section.
-    const std::string text = vantotest::ReadFile(entry.path());
-    const std::string name = entry.path().stem().string();
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-    EXPECT_NE(text.find(".TH " + upper + " 1 "), std::string::npos) << name;
-    EXPECT_NE(text.find("\n" + name + " \\- "), std::string::npos) << name;
-  }
-  for (const char* page : {"vnt2png", "view16", "pc98"})
-    EXPECT_TRUE(pages.count(page)) << page;
-}
-
-// cmake --install of this build into a fresh prefix puts the programs, the manual pages
-// and the desktop files where a desktop looks for them, and the installed programs run.
-TEST(Vnt2pngInstall, CmakeInstallIntoAPrefix) {
-  Sandbox sandbox;
-  const fs::path prefix = sandbox.Dir() / "prefix";
-  const ProcessResult install = sandbox.Run(
-      VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
-  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  // The seven programs, the machine tool, the command interpreter with the viewer names it
-  // starts, and the batch converter, each with its manual page.
-  for (const char* program : {"view16", "prnout", "vntmenu", "somba", "dithramp", "fillramp",
-                              "pc98", "pc98-command", "voxim16", "voximv3", "vnt2png"}) {
-    EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
-    EXPECT_TRUE(fs::exists(prefix / "share/man/man1" / (std::string(program) + ".1"))) << program;
-  }
-  if (fs::exists(vantotest::ProgramPath("voxiw"))) {
-    EXPECT_TRUE(fs::exists(prefix / "bin/voxiw"));
-    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/voxiw.1"));
-  }
-  for (const char* file :
-       {"share/applications/voxiw.desktop", "share/applications/pc98-monitor.desktop",
-        "share/mime/packages/vanto.xml", "share/thumbnailers/vnt2png.thumbnailer"}) {
-    EXPECT_TRUE(fs::exists(prefix / file)) << file;
-  }
-  if (fs::exists(vantotest::ProgramPath("pc98-monitor"))) {
-    EXPECT_TRUE(fs::exists(prefix / "bin/pc98-monitor")) << "built, so installed beside pc98";
-  }
-  sandbox.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(2, 2)));
-  const ProcessResult run = sandbox.Run((prefix / "bin/vnt2png").string(), {"PIC.VNT"});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(fs::exists(sandbox.Dir() / "PIC.png"));
-  // The installed programs find each other: the interpreter starts the viewer name, which
-  // starts view16, all from the prefix.
-  sandbox.UnsetEnv("COMSPEC");
-  const ProcessResult shown =
-      sandbox.Run((prefix / "bin/pc98-command").string(), {"/C", "VOXIM16.EXE", "PIC.VNT"}, "\n");
-  EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
-  EXPECT_NE(shown.out.find("Drawing..."), std::string::npos) << shown.out;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 namespace {
 
+using vantotest::Lines;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
 using Words = std::vector<std::string>;
@@ -70,14 +71,6 @@ std::string Row(const std::string& name, bool marked = false, const std::string&
   row += "12:00:00";
   row.resize(45, ' ');
   return row + "(" + std::to_string(width) + "," + std::to_string(height) + ")";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
 }
 
 // A COMSPEC that writes each start's arguments, one per line, and "--" after them.

@@ -10,10 +10,10 @@
 namespace vantotest {
 
 struct ProcessResult {
-  int exitCode = -1;     // the exit code, or 128 + signal number
+  int exitCode = -1;  // the exit code, or 128 + signal number
   bool timedOut = false;
-  std::string out;       // standard output
-  std::string err;       // standard error
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // The build's directory of programs (view16, pc98, ...).
@@ -50,5 +50,11 @@ class Sandbox {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// The executable of that name on PATH; empty when there is none (the test then skips).
+std::string FindOnPath(const std::string& name);
 
 }  // namespace vantotest

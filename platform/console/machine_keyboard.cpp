@@ -69,6 +69,8 @@ WaitNote::WaitNote(WaitKind kind) : previous_(WaitKind::None) {
   const std::int32_t mine = getpid();
   if (Shared(wait.pid).load() == mine) previous_ = Shared(wait.kind).load();
   wait.program = gProgram;
+  // Keys typed into the monitor are read only beside a terminal (NextInputByte).
+  Shared(wait.takesKeys).store(isatty(STDIN_FILENO) == 1 ? 1 : 0);
   Shared(wait.kind).store(kind);
   Shared(wait.pid).store(mine);
   noted_ = true;

@@ -98,7 +98,8 @@ enum class WaitKind : std::uint8_t {
 struct InputWait {
   std::int32_t pid;  // the waiting program, 0 when none waits
   WaitKind kind;
-  std::uint8_t reserved[3];
+  std::uint8_t takesKeys;  // 1 when its input is a terminal, so the monitor's keys reach it
+  std::uint8_t reserved[2];
   std::array<char, 16> program;  // its name, NUL-terminated
 };
 static_assert(sizeof(InputWait) == 24);

@@ -419,9 +419,10 @@ void MonitorWindow::PushKey(std::uint8_t key) {
   if (!link_.IsOpen()) return;
   pc98::MachineState& state = link_.State();
   const pc98::WaitKind kind = Load(state.wait.kind);
-  // Keys go only to a program that waits for them, so none is left for the next program.
+  // Keys go only to a program that waits for them at a terminal, so none is left for the
+  // next program.
   if ((kind != pc98::WaitKind::Key && kind != pc98::WaitKind::Line) ||
-      !ProcessAlive(Load(state.wait.pid))) {
+      Load(state.wait.takesKeys) != 1 || !ProcessAlive(Load(state.wait.pid))) {
     return;
   }
   pc98::KeyBuffer& buffer = state.keyBuffer;

@@ -14,6 +14,8 @@
 
 #include "platform/machine/monitor_launch.h"
 
+namespace pc98tool {
+
 namespace {
 
 sigjmp_buf* gBusJump = nullptr;
@@ -151,3 +153,5 @@ void MachineLink::PointerChanged() {
   std::atomic_ref<std::uint32_t>(word).fetch_add(1, std::memory_order_release);
   syscall(SYS_futex, &word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
+
+}  // namespace pc98tool

@@ -11,6 +11,8 @@
 
 #include "platform/machine/machine_file.h"
 
+namespace pc98tool {
+
 class MachineLink {
  public:
   enum class Health {
@@ -56,3 +58,5 @@ class MachineLink {
   ino_t inode_ = 0;
   bool held_ = false;
 };
+
+}  // namespace pc98tool

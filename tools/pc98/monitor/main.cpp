@@ -24,6 +24,11 @@
 #include "tools/pc98/monitor/monitor_window.h"
 #include "tools/pc98/monitor/screen_image.h"
 
+using pc98tool::MachineLink;
+using pc98tool::MonitorWindow;
+using pc98tool::PaintPage;
+using pc98tool::PaintText;
+
 namespace {
 
 constexpr const char* kUsage =

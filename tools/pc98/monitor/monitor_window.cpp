@@ -29,6 +29,8 @@
 #include "platform/machine/monitor_launch.h"
 #include "tools/pc98/monitor/screen_image.h"
 
+namespace pc98tool {
+
 namespace {
 
 constexpr int kFrameIntervalMs = 16;  // the display's frame rate, about 60 Hz
@@ -507,3 +509,5 @@ void MonitorWindow::DrawStrip(QPainter& painter) const {
   painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("page %1").arg(shown_->displayPage));
 }
+
+}  // namespace pc98tool

@@ -18,6 +18,8 @@
 
 class QPainter;
 
+namespace pc98tool {
+
 class MonitorWindow final : public QWidget {
  public:
   static constexpr int kStripHeight = 24;  // below the picture, in window units
@@ -100,3 +102,5 @@ class MonitorWindow final : public QWidget {
   QTimer frameTimer_;
   QTimer beatTimer_;
 };
+
+}  // namespace pc98tool

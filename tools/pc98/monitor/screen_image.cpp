@@ -8,6 +8,8 @@
 
 #include "platform/machine/frame.h"
 
+namespace pc98tool {
+
 namespace {
 
 constexpr int kCellWidth = pc98::kScreenWidth / pc98::kTextColumns;  // 8
@@ -79,3 +81,5 @@ void PaintText(const pc98::TextScreen& text, QImage& picture) {
         Qt::white);
   }
 }
+
+}  // namespace pc98tool

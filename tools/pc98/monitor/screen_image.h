@@ -7,6 +7,8 @@
 
 #include "platform/machine/machine_state.h"
 
+namespace pc98tool {
+
 // The display page in its colours (black while graphics are off), one pixel per screen pixel.
 void PaintPage(const pc98::GraphicsPage& page,
                const std::array<pc98::PaletteLevels, pc98::kPaletteEntries>& palette,
@@ -17,3 +19,5 @@ void PaintPage(const pc98::GraphicsPage& page,
 // reverse cells white with black glyphs, empty cells transparent, the cursor an underline.
 // The glyphs are drawn without smoothing, so every pixel is text or picture.
 void PaintText(const pc98::TextScreen& text, QImage& picture);
+
+}  // namespace pc98tool

@@ -33,6 +33,7 @@
 #include "platform/machine/monitor_launch.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
+#include "tests/support/virtual_display.h"
 #include "tools/pc98/png_screen.h"
 
 extern char** environ;
@@ -141,61 +142,17 @@ class Background {
 // Why the tests of the monitor program skip in a build without the desktop programs.
 constexpr const char* kNoDesktopBuild = "pc98-monitor is not built (VANTO_BUILD_DESKTOP=OFF)";
 
-// Xvfb on a display number of its own choosing (-displayfd), so that parallel runs never
-// share a display; ended with the test.
-class VirtualDisplay {
+// Xvfb of the test support; the monitor's tests skip in a build without the monitor.
+class VirtualDisplay : public vantotest::VirtualDisplay {
  public:
-  VirtualDisplay() = default;
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  ~VirtualDisplay() {
-    if (server_.Pid() > 0 && server_.Stop(SIGTERM, 5000) < 0) server_.Stop(SIGKILL, 2000);
-  }
-
-  // Returns false when no display could be started; `why` says what went wrong.
   bool Start(const std::filesystem::path& dir, std::string& why,
              const std::string& screen = "1024x768x24") {
     if (!VANTO_DESKTOP_BUILT) {
       why = kNoDesktopBuild;
       return false;
     }
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) {
-      why = "Xvfb is not installed";
-      return false;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why = "no pipe";
-      return false;
-    }
-    const std::filesystem::path log = dir / "xvfb.log";
-    // The pipe's write end is inherited; Xvfb writes its display number there when ready.
-    const bool started = server_.Start(
-        xvfb, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-        {}, log);
-    close(fds[1]);
-    std::string number;
-    if (started) {
-      pollfd ready{fds[0], POLLIN, 0};
-      char c = 0;
-      while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      why = "Xvfb did not start: " + vantotest::ReadFile(log);
-      return false;
-    }
-    name_ = ":" + number;
-    return true;
+    return vantotest::VirtualDisplay::Start(dir, why, screen);
   }
-
-  const std::string& Name() const { return name_; }
-
- private:
-  Background server_;
-  std::string name_;
 };
 
 // An X screen as captured by ImageMagick's import, 8 bits per sample.

@@ -153,6 +153,7 @@ TEST(ViewerNames, VoximV3HandsTheWindowsViewerTheHostFile) {
 
 // Without a desktop the Windows viewer's one line comes through as it is, and its exit code.
 TEST(ViewerNames, VoximV3PassesTheWindowsViewersNoDesktopLineOn) {
+  if (!VANTO_DESKTOP_BUILT) GTEST_SKIP() << "voxiw is not built (VANTO_BUILD_DESKTOP=OFF)";
   Sandbox sandbox;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     sandbox.UnsetEnv(name);

@@ -566,6 +566,7 @@ TEST(VntmenuChain, AOnePlanePictureEndsView16WithRunTimeError100) {
 // vntmenu -8 without a desktop: the Windows viewer's one line for each file, and the menu
 // goes on to the next.
 TEST(VntmenuChain, TheWindowsViewerWithoutADesktopSaysSoInOneLine) {
+  if (!VANTO_DESKTOP_BUILT) GTEST_SKIP() << "voxiw is not built (VANTO_BUILD_DESKTOP=OFF)";
   Sandbox sandbox;
   for (const char* name : {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     sandbox.UnsetEnv(name);

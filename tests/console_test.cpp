@@ -106,21 +106,24 @@ TEST(RunDosProgram, RunTimeErrorLineAndExitCode) {
   EXPECT_EQ(pc98::RunDosProgram(console.Get(), []() -> int { pc98::ExitProgram(3); }), 3);
 }
 
-// The position names the raising place, not where the source tree happened to be built:
-// two checkouts of the same program print the same line.
-TEST(RunDosProgram, RunTimeErrorPositionIsTheSameInEveryCheckout) {
-  auto position = [](const char* file, int line) {
+// The position names the raising routine, not where the source tree happened to be built
+// nor the line it stands on: two checkouts, or an edit above the raising line, print the
+// same line.
+TEST(RunDosProgram, RunTimeErrorPositionNamesTheRaisingRoutineOnly) {
+  auto position = [](const char* file, const char* function) {
     try {
-      pc98::RaiseRuntimeError(100, file, line);
+      pc98::RaiseRuntimeError(100, file, function);
     } catch (const pc98::RuntimeError& error) {
       return error.Position();
     }
     return std::string();
   };
-  EXPECT_EQ(position("/work/main/view16/viewer.cpp", 23),
-            position("/tmp/ci/clone/view16/viewer.cpp", 23));
-  EXPECT_NE(position("/src/view16/viewer.cpp", 23), position("/src/view16/viewer.cpp", 24));
-  EXPECT_NE(position("/src/view16/viewer.cpp", 23), position("/src/prnout/file_reader.cpp", 23));
+  EXPECT_EQ(position("/home/someone/vanto/view16/viewer.cpp", "ReadCodedByte"),
+            position("/tmp/clone/view16/viewer.cpp", "ReadCodedByte"));
+  EXPECT_NE(position("/src/view16/viewer.cpp", "ReadCodedByte"),
+            position("/src/view16/viewer.cpp", "ReadImageHeader"));
+  EXPECT_NE(position("/src/view16/viewer.cpp", "ReadCodedByte"),
+            position("/src/prnout/file_reader.cpp", "ReadCodedByte"));
 }
 
 }  // namespace

@@ -9,19 +9,24 @@
 namespace pc98 {
 namespace {
 
-// A stable code position for a source location: the segment is derived from the source
-// file's own name and the offset from the line, so that each raising place reads
-// differently. Only the name counts, not the folders above it, so the same program
-// reports the same position wherever its source tree was built.
-std::string CodePosition(const char* file, int line) {
+// A stable code position for the place that raised an error: the segment is derived from
+// the source file's own name and the offset from the routine's name, so that each raising
+// routine reads differently. Neither the folders above the file nor the line counts, so a
+// program reports the same position wherever its source was built and however the lines
+// around the raising place are edited.
+unsigned NameHash(const char* text) {
+  unsigned hash = 0;
+  for (const char* c = text; *c != '\0'; ++c)
+    hash = hash * 31u + static_cast<unsigned char>(*c);
+  return hash;
+}
+
+std::string CodePosition(const char* file, const char* function) {
   const char* name = file;
   for (const char* c = file; *c != '\0'; ++c)
     if (*c == '/') name = c + 1;
-  unsigned hash = 0;
-  for (const char* c = name; *c != '\0'; ++c)
-    hash = hash * 31u + static_cast<unsigned char>(*c);
-  const unsigned segment = 0x1000u + (hash & 0x0FFFu);
-  const unsigned offset = (static_cast<unsigned>(line) * 4u) & 0xFFFFu;
+  const unsigned segment = 0x1000u + (NameHash(name) & 0x0FFFu);
+  const unsigned offset = (NameHash(function) * 4u) & 0xFFFFu;
   char text[16];
   std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
   return text;
@@ -29,8 +34,8 @@ std::string CodePosition(const char* file, int line) {
 
 }  // namespace
 
-void RaiseRuntimeError(int code, const char* file, int line) {
-  throw RuntimeError(code, CodePosition(file, line));
+void RaiseRuntimeError(int code, const char* file, const char* function) {
+  throw RuntimeError(code, CodePosition(file, function));
 }
 
 void ExitProgram(int code) {

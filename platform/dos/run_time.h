@@ -12,7 +12,7 @@ class Console;
 
 // Run-time error numbers of the DOS programs.
 namespace RuntimeErrorCode {
-inline constexpr int DiskRead = 100;       // read past the end of a file, or a failed read
+inline constexpr int DiskRead = 100;        // read past the end of a file, or a failed read
 inline constexpr int InvalidNumeric = 106;  // an integer was asked for and something else came
 }  // namespace RuntimeErrorCode
 
@@ -43,7 +43,7 @@ class ProgramExit : public std::exception {
 // Ends the program with a run-time error; the code position names the caller. (The
 // builtins rather than std::source_location, which not every compiler of the suite has.)
 [[noreturn]] void RaiseRuntimeError(int code, const char* file = __builtin_FILE(),
-                                    int line = __builtin_LINE());
+                                    const char* function = __builtin_FUNCTION());
 
 // Ends the program with an exit code.
 [[noreturn]] void ExitProgram(int code);

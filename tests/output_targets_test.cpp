@@ -66,6 +66,7 @@ void PrintTo(const Program& program, std::ostream* out) {
 std::vector<Program> Programs() {
   return {
       {"pc98_shot", "pc98", {"shot", "OUT"}},
+      {"pc98_shot_with_text", "pc98", {"shot", "--with-text", "OUT"}},
       {"pc98_printout", "pc98", {"printout", "page.prn", "OUT"}},
       {"vnt2png_force", "vnt2png", {"-q", "--force", "--output", "OUT", "PIC.VNT"}},
   };
@@ -74,6 +75,9 @@ std::vector<Program> Programs() {
 class OutputTarget : public testing::TestWithParam<Program> {
  protected:
   void SetUp() override {
+    if (GetParam().name == "pc98_shot_with_text" &&
+        !fs::exists(fs::path(VANTO_BIN_DIR) / "pc98-monitor"))
+      GTEST_SKIP() << "built without the monitor, which draws the text layer";
     sandbox_.Write("page.prn", vantotest::kSetUpBytes +
                                    vantotest::Pass(0, vantotest::EveryColumn(1, 0, 0)) + "\n");
     sandbox_.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(4, 2, false, 9)));

@@ -1,6 +1,8 @@
 // pc98-monitor: a desktop window that shows a machine's display page live and, while it
 // runs, serves as that machine's mouse.
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
@@ -18,6 +20,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/host/output_file.h"
+#include "platform/host/shown_name.h"
 #include "platform/machine/machine_file.h"
 #include "platform/suite_version.h"
 #include "tools/pc98/monitor/machine_link.h"
@@ -123,17 +127,20 @@ int WriteShotWithText(int argc, char** argv, const std::string& machinePath,
   QImage picture(pc98::kScreenWidth, pc98::kScreenHeight, QImage::Format_RGB32);
   PaintPage(state.pages[state.displayPage & 1], state.palette, state.graphicsOn != 0, picture);
   PaintText(state.text, picture);
-  // Written beside the target and renamed over it, so a failure leaves nothing half-written.
-  const std::string temp = outPath + ".pc98-shot-" + std::to_string(getpid()) + ".png";
-  if (!picture.save(QString::fromStdString(temp), "PNG")) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "pc98-monitor: cannot write %s\n", outPath.c_str());
+  // Encoded in memory and written as every output of the suite is: nothing half-written
+  // under the target's name, a device or FIFO written into, a link written through.
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) {
+    std::fprintf(stderr, "pc98-monitor: cannot encode the picture for %s\n",
+                 host::ShownName(outPath).c_str());
     return 1;
   }
-  if (std::rename(temp.c_str(), outPath.c_str()) != 0) {
-    std::fprintf(stderr, "pc98-monitor: cannot write %s: %s\n", outPath.c_str(),
-                 std::strerror(errno));
-    std::remove(temp.c_str());
+  const host::Status written = host::WriteFile(
+      outPath, host::Existing::Replace, std::string_view(encoded.constData(), encoded.size()));
+  if (!written) {
+    std::fprintf(stderr, "pc98-monitor: %s\n", written.Message().c_str());
     return 1;
   }
   return 0;

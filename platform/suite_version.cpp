@@ -16,6 +16,18 @@ void PrintVersion(const char* name) {
   std::fflush(stdout);
 }
 
+std::string StandardHelp(std::string_view about, std::string_view exitCodes) {
+  std::string text(about);
+  text +=
+      "Options:\n"
+      "  -h, --help     this text\n"
+      "      --version  the version\n"
+      "\n"
+      "Exit codes:\n";
+  text += exitCodes;
+  return text;
+}
+
 bool PrintedHelpOrVersion(const char* name, int argc, char** argv, const char* usage,
                           bool longOnly) {
   if (argc < 2) return false;

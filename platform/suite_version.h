@@ -2,6 +2,9 @@
 // that every program and tool prints.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace pc98 {
 
 // "X.Y.Z".
@@ -9,6 +12,11 @@ const char* SuiteVersion();
 
 // Writes "NAME (VANTO picture suite) X.Y.Z" and a line end to standard output.
 void PrintVersion(const char* name);
+
+// The help text of a program whose only options are --help and --version: `about` (its
+// "Usage: …" lines and what it does, ending in an empty line), those two options and
+// `exitCodes` under the suite's headings.
+std::string StandardHelp(std::string_view about, std::string_view exitCodes);
 
 // For a program whose first argument may ask for help or the version: "--help" (and "-h"
 // unless `longOnly`) writes `usage` and a line end, "--version" the version line, both to

@@ -12,12 +12,7 @@ int main(int argc, char** argv) {
           "A page takes about 251 s: the printer pauses 1 s after its set-up, after every\n"
           "colour selection and before every line feed. VANTO_PAUSE=off skips the pauses\n"
           "(printing to a file then takes well under a second).\n"
-          "\n"
-          "Options:\n"
-          "  -h, --help     this text\n"
-          "      --version  the version\n"
-          "\n"
-          "Exit codes:\n"
+          "\n",
           "  0 printed, 1 no memory, not a picture, size unsupported or other open error,\n"
           "  2 no such file, 3 no such path, 100 the file ended early or could not be read.")) {
     return 0;

@@ -8,12 +8,7 @@ int main(int argc, char** argv) {
           "Shows a VANTO 3 picture on the emulated PC-9801 16-colour screen. Without FILE it\n"
           "asks for the name. \".vnt\" is added to a name without a dot. The screen stays on the\n"
           "machine: a running pc98 monitor shows it, pc98 shot FILE.png saves it.\n"
-          "\n"
-          "Options:\n"
-          "  -h, --help     this text\n"
-          "      --version  the version\n"
-          "\n"
-          "Exit codes:\n"
+          "\n",
           "  0 shown, 1 no memory, file not found, not a picture or size unsupported,\n"
           "  100 the file ended early or could not be read.")) {
     return 0;

@@ -16,8 +16,9 @@
 
 namespace pc98 {
 
-bool PrintedHelp(const char* name, int argc, char** argv, const char* usage) {
-  return PrintedHelpOrVersion(name, argc, argv, usage);
+bool PrintedHelp(const char* name, int argc, char** argv, const char* about,
+                 const char* exitCodes) {
+  return PrintedHelpOrVersion(name, argc, argv, StandardHelp(about, exitCodes).c_str());
 }
 
 int RunDosMain(const char* name, int argc, char** argv,

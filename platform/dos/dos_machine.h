@@ -21,10 +21,11 @@ struct DosMachine {
 };
 
 // Whether the command line asks for help ("--help" or "-h" as the first argument) or the
-// version ("--version"); the usage text or the version line has then been written to
-// standard output. The old programs had no such options, so a file of that name is the
-// only thing they shadow ("./--version" still names it).
-bool PrintedHelp(const char* name, int argc, char** argv, const char* usage);
+// version ("--version"); the help text (StandardHelp of `about` and `exitCodes`) or the
+// version line has then been written to standard output. The old programs had no such
+// options, so a file of that name is the only thing they shadow ("./--version" still
+// names it).
+bool PrintedHelp(const char* name, int argc, char** argv, const char* about, const char* exitCodes);
 
 // Opens the machine file and DOS memory from the environment, runs `program` on them and
 // returns its exit code. A platform that cannot start (a foreign machine file, a bad

@@ -9,12 +9,7 @@ int main(int argc, char** argv) {
           "press again; the region of that colour is filled with a ramp of palette numbers\n"
           "between two numbers, smoothed by a 4 x 4 ordered dither, over the current palette.\n"
           "The mouse is VANTO_MOUSE (none or a script file), else a running pc98 monitor.\n"
-          "\n"
-          "Options:\n"
-          "  -h, --help     this text\n"
-          "      --version  the version\n"
-          "\n"
-          "Exit codes:\n"
+          "\n",
           "  0 drawn, 1 no mouse driver, mouse script ended or Buffer Overflow (a region too\n"
           "  ragged to fill), 106 an answer that is not a number.")) {
     return 0;

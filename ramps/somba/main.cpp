@@ -9,12 +9,7 @@ int main(int argc, char** argv) {
           "with a colour ramp between two palette entries, drawn by error diffusion.\n"
           "\".RGB\" is added to a name without a dot. The mouse is VANTO_MOUSE (none or a script\n"
           "file), else a running pc98 monitor.\n"
-          "\n"
-          "Options:\n"
-          "  -h, --help     this text\n"
-          "      --version  the version\n"
-          "\n"
-          "Exit codes:\n"
+          "\n",
           "  0 drawn, 1 usage, palette file not found, no mouse driver or mouse script ended,\n"
           "  100 palette file shorter than 48 bytes, 106 an answer that is not a number.")) {
     return 0;

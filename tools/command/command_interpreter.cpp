@@ -10,17 +10,13 @@
 namespace command {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kAbout =
     "Usage: pc98-command /C PROGRAM [ARGUMENTS...]\n"
     "The suite's command interpreter, started as COMSPEC: runs PROGRAM with ARGUMENTS,\n"
     "without a shell, and waits for it. PROGRAM is found beside pc98-command, then on PATH,\n"
     "without regard to letter case; \".EXE\" may be left off.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     this text\n"
-    "      --version  the version\n"
-    "\n"
-    "Exit codes:\n"
+    "\n";
+constexpr const char* kExitCodes =
     "  the program's; 1 and \"Bad command or file name\" when it is not found.";
 
 bool IsRunSwitch(const std::string& word) {
@@ -31,7 +27,7 @@ bool IsRunSwitch(const std::string& word) {
 
 int RunCommandInterpreter(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::puts(kUsage);
+    std::puts(pc98::StandardHelp(kAbout, kExitCodes).c_str());
     return 0;
   }
   if (!arguments.empty() && arguments[0] == "--version") {

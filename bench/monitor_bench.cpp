@@ -110,8 +110,7 @@ struct Desk {
     env = {"DISPLAY=" + display.Name(), "VANTO_MACHINE=" + sandbox.MachinePath().string(),
            "VANTO_MONITOR=off",         "VANTO_MOUSE=",
            "QT_QPA_PLATFORM=xcb",       "QT_SCALE_FACTOR=1"};
-    std::string error;
-    if (!machine.Open(sandbox.MachinePath().string(), error)) return;
+    if (!machine.Open(sandbox.MachinePath().string())) return;
     monitor = Start("pc98-monitor", {}, env);
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (std::atomic_ref<std::int32_t>(machine.State().monitorPid).load() != monitor) {

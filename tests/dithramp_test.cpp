@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/ramp_model.h"
 #include "tests/support/screen_files.h"
@@ -141,8 +142,7 @@ TEST(Dithramp, NoDriverAndScriptFailures) {
   EXPECT_NE(bad.err.find("100 10 10 x"), std::string::npos) << bad.err;
   {
     pc98::MachineFile machine;
-    std::string error;
-    ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
     EXPECT_EQ(machine.State().graphicsOn, 0) << "the driver is opened before graphics";
   }
 

@@ -14,6 +14,7 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/run_time.h"
 #include "platform/machine/machine_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 
@@ -120,15 +121,14 @@ TEST_F(DosFiles, ByteAndBlockReadsGiveTheFileInOrder) {
 
 TEST(MachineFile, CreatedInThePowerOnStateAndShared) {
   vantotest::Sandbox sandbox;
-  std::string error;
   pc98::MachineFile first, second;
-  ASSERT_TRUE(first.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(first.Open(sandbox.MachinePath())));
   EXPECT_EQ(std::filesystem::file_size(sandbox.MachinePath()), sizeof(pc98::MachineState));
   EXPECT_EQ(first.State().graphicsOn, 0);
   EXPECT_EQ(first.State().palette[7].red, 7);
   EXPECT_EQ(first.State().palette[15].blue, 15);
   EXPECT_EQ(first.State().palette[8].green, 4);
-  ASSERT_TRUE(second.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(second.Open(sandbox.MachinePath())));
   first.State().pages[1][2][31999] = 0x5A;
   EXPECT_EQ(second.State().pages[1][2][31999], 0x5A) << "both mappings see one machine";
 }
@@ -141,9 +141,9 @@ TEST(MachineFile, ForeignFilesAreRefusedAndKept) {
   for (const std::string& path : {small, other, sandbox.Dir().string()}) {
     const std::string before = std::filesystem::is_directory(path) ? "" : vantotest::ReadFile(path);
     pc98::MachineFile machine;
-    std::string error;
-    EXPECT_FALSE(machine.Open(path, error)) << path;
-    EXPECT_NE(error.find(path), std::string::npos) << error;
+    const host::Status opened = machine.Open(path);
+    EXPECT_FALSE(opened) << path;
+    EXPECT_NE(opened.Message().find(path), std::string::npos) << opened.Message();
     if (!before.empty()) {
       EXPECT_EQ(vantotest::ReadFile(path), before) << "never overwritten";
     }

@@ -10,6 +10,7 @@
 
 #include "platform/machine/machine_file.h"
 #include "ramps/fillramp/direction.h"
+#include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/ramp_model.h"
 #include "tests/support/screen_files.h"
@@ -232,8 +233,7 @@ TEST(Fillramp, NoDriver) {
   EXPECT_EQ(run.out, "マウスドライバを組み込んでください。\n");
   EXPECT_EQ(vantotest::Differences(before, vantotest::ShotScreen(sandbox)), "");
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
   EXPECT_EQ(machine.State().graphicsOn, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/machine/machine_file.h"
 #include "platform/machine/monitor_launch.h"
 #include "platform/mouse/live_mouse.h"
+#include "tests/support/host_status.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
@@ -27,8 +28,7 @@ using Clock = std::chrono::steady_clock;
 class FakeMonitor {
  public:
   explicit FakeMonitor(const Sandbox& sandbox) {
-    std::string error;
-    EXPECT_TRUE(machine_.Open(sandbox.MachinePath(), error)) << error;
+    EXPECT_TRUE(vantotest::Succeeded(machine_.Open(sandbox.MachinePath())));
     Store(machine_.State().monitorBeatMs, pc98::MonotonicMs());
     Store(machine_.State().monitorPid, static_cast<std::int32_t>(getpid()));
     beat_ = std::thread([this] {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
 
@@ -113,9 +114,8 @@ TEST(MachinePowerOn, TheSignatureIsNeverClearedOnTheWay) {
   // header finds the machine file's signature.
   Sandbox sandbox;
   pc98::MachineFile writer, reader;
-  std::string error;
-  ASSERT_TRUE(writer.Open(sandbox.MachinePath(), error)) << error;
-  ASSERT_TRUE(reader.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(writer.Open(sandbox.MachinePath())));
+  ASSERT_TRUE(vantotest::Succeeded(reader.Open(sandbox.MachinePath())));
   const volatile char* signature = reader.State().signature.data();
   std::atomic<bool> done{false};
   std::atomic<int> torn{0}, looks{0};

@@ -31,6 +31,7 @@
 #include "platform/machine/machine_file.h"
 #include "platform/machine/machine_state.h"
 #include "platform/machine/monitor_launch.h"
+#include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
 #include "tests/support/virtual_display.h"
@@ -367,8 +368,7 @@ TEST(MonitorProgram, CommandLineAndRefusals) {
   EXPECT_EQ(headless.exitCode, 1);
   EXPECT_EQ(std::count(headless.err.begin(), headless.err.end(), '\n'), 1) << headless.err;
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   EXPECT_EQ(MonitorPid(machine.State()), 0) << "a monitor without a window holds no machine";
 }
 
@@ -380,8 +380,7 @@ TEST(MonitorWindow, ShowsTheDisplayPageLiveAndReleasesTheMachine) {
   if (FindOnPath("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
 
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   pc98::MachineState& state = machine.State();
   // The pattern on page 1, shown; page 0 all index 5, so that showing it would be seen.
   pc98::IndexedFrame frame;
@@ -491,8 +490,7 @@ TEST(MonitorLaunch, StartsOneMonitorInTheBackground) {
   if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
 
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   pc98::MachineState& state = machine.State();
 
   EnvironmentGuard env;
@@ -554,8 +552,7 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
       sandbox.Run("view16", {vantotest::SourcePath("samples/PHOTO.VNT").string()}, "\n", 20000);
   ASSERT_EQ(view.exitCode, 0) << view.out << view.err;
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   const pid_t monitor = MonitorPid(machine.State());
   ASSERT_GT(monitor, 0) << "view16 started no monitor";
   struct Stopper {
@@ -656,8 +653,7 @@ bool StartMonitor(Sandbox& sandbox, const std::string& display, Background& moni
     return false;
   }
   pc98::MachineFile machine;
-  std::string error;
-  if (!machine.Open(sandbox.MachinePath().string(), error)) return false;
+  if (!machine.Open(sandbox.MachinePath().string())) return false;
   int code = 0;
   return WaitFor(
              [&] { return MonitorPid(machine.State()) == monitor.Pid() || monitor.Ended(code); },
@@ -680,8 +676,7 @@ TEST(MonitorPointer, EveryScreenPixelIsReachableAtEveryScale) {
   if (!display.Start(sandbox.Dir(), why, "2048x1536x24")) GTEST_SKIP() << why;
   if (FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   pc98::MachineState& state = machine.State();
 
   struct Scale {
@@ -752,8 +747,7 @@ TEST(MonitorPointer, ClosingTheMonitorEndsTheWaitingToolWithNothingLeft) {
   sandbox.Write("grey.rgb", grey);
   // A screen of index 5 everywhere; an outline would invert its pixels to 10.
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   pc98::MachineState& state = machine.State();
   pc98::IndexedFrame plain;
   std::fill(plain.Data(), plain.Data() + pc98::IndexedFrame::kPixels, 5);
@@ -855,8 +849,7 @@ TEST(MonitorFile, SurvivesAShrunkFileAndFollowsANewOne) {
   std::filesystem::remove(sandbox.MachinePath());
   ASSERT_EQ(sandbox.Run("pc98", {"reset"}).exitCode, 0);  // creates a new machine file
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   EXPECT_TRUE(WaitFor([&] { return MonitorPid(machine.State()) == monitor.Pid(); }, 5000))
       << "the monitor does not follow the new machine file";
   EXPECT_FALSE(monitor.Ended(code));
@@ -886,8 +879,7 @@ TEST(MonitorKeyboard, ARunAnsweredFromTheMonitorIsTheRunThroughAPipe) {
   vantotest::LoadScreen(sandbox, before);
 
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   pc98::MachineState& state = machine.State();
   Background monitor;
   ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
@@ -983,8 +975,7 @@ TEST(MonitorWindow, NeverOpensLargerThanTheDesktop) {
   if (!display.Start(sandbox.Dir(), why, "600x380x24")) GTEST_SKIP() << why;
   if (FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   Background monitor;
   ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
   WindowGeometry window;

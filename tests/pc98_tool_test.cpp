@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/png_file.h"
 #include "tests/support/process.h"
 
@@ -127,8 +128,7 @@ TEST(Pc98Tool, ResetThenShotIsBlankWithTheDefaultPalette) {
   Sandbox sandbox;
   {
     pc98::MachineFile machine;
-    std::string error;
-    ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
     for (auto& page : machine.State().pages) {
       for (auto& plane : page)
         plane.fill(0xC3);
@@ -148,8 +148,7 @@ TEST(Pc98Tool, ResetThenShotIsBlankWithTheDefaultPalette) {
   EXPECT_EQ(png.pixels, std::vector<png_byte>(640 * 400, 0));
 
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
   EXPECT_EQ(machine.State().graphicsOn, 0);
   // Only the machine file and the shot: the temporary file was renamed into place.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Dir()), {}), 2);
@@ -170,8 +169,7 @@ TEST(Pc98Tool, LoadThenShotRoundTripsIndicesAndRoundsThePalette) {
   const std::filesystem::path in = WritePng(sandbox, "in.png", spec);
   {
     pc98::MachineFile machine;
-    std::string error;
-    ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
     machine.State().displayPage = 1;
     machine.State().drawPage = 1;
     for (auto& plane : machine.State().pages[1])
@@ -183,8 +181,7 @@ TEST(Pc98Tool, LoadThenShotRoundTripsIndicesAndRoundsThePalette) {
 
   {
     pc98::MachineFile machine;
-    std::string error;
-    ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
     const pc98::MachineState& state = machine.State();
     EXPECT_EQ(state.displayPage, 0);
     EXPECT_EQ(state.drawPage, 0);
@@ -233,8 +230,7 @@ TEST(Pc98Tool, LoadThenShotRoundTripsIndicesAndRoundsThePalette) {
   // A shot shows the display page: page 1, whose planes are all 0x5A (0 1 0 1 1 0 1 0).
   {
     pc98::MachineFile machine;
-    std::string error;
-    ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
     machine.State().displayPage = 1;
   }
   const PngFile page1 = Shot(sandbox);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
 
@@ -68,8 +69,7 @@ TEST(SelectionEnd, TheFigureIsErasedAndThePointerHiddenOnEveryWayOut) {
       const vantotest::ScreenPicture after = vantotest::ShotScreen(sandbox);
       EXPECT_EQ(vantotest::Differences(before, after), "") << "a figure was left on the screen";
       pc98::MachineFile machine;
-      std::string error;
-      ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error)) << error;
+      ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
       EXPECT_EQ(machine.State().pointerShown, 0) << "the pointer was left shown";
     }
   }

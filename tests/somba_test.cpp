@@ -10,6 +10,7 @@
 #include "platform/machine/machine_file.h"
 #include "ramps/somba/diffused_ramp.h"
 #include "ramps/somba/palette_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
 
@@ -208,8 +209,7 @@ TEST(Somba, RefusalsBeforeDrawing) {
   EXPECT_EQ(cut.exitCode, 100);
   EXPECT_EQ(cut.out.rfind("Runtime error 100 at ", 0), 0u) << cut.out;
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
   EXPECT_EQ(machine.State().palette[2].red, 7);
   EXPECT_EQ(machine.State().palette[2].green, 8);
   EXPECT_EQ(machine.State().palette[2].blue, 9);

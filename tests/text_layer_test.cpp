@@ -20,6 +20,7 @@
 #include "platform/machine/frame.h"
 #include "platform/machine/machine_file.h"
 #include "platform/machine/machine_state.h"
+#include "tests/support/host_status.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 
@@ -214,8 +215,7 @@ TEST(MachineFileLayout, AnEarlierFileIsUpgradedInPlaceWithItsScreenKept) {
   const std::string old = Version1File();
   const std::filesystem::path path = sandbox.Write("old.machine", old);
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(path.string(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(path.string())));
   EXPECT_EQ(std::filesystem::file_size(path), sizeof(pc98::MachineState));
   const pc98::MachineState& state = machine.State();
   EXPECT_EQ(state.version, pc98::kMachineVersion);
@@ -235,15 +235,17 @@ TEST(MachineFileLayout, AnEarlierFileIsUpgradedInPlaceWithItsScreenKept) {
   foreign[0] = 'X';
   const std::filesystem::path strange = sandbox.Write("strange.machine", foreign);
   pc98::MachineFile refused;
-  EXPECT_FALSE(refused.Open(strange.string(), error));
-  EXPECT_NE(error.find("not a machine file"), std::string::npos) << error;
+  const host::Status opened = refused.Open(strange.string());
+  EXPECT_FALSE(opened);
+  EXPECT_NE(opened.Message().find("not a machine file"), std::string::npos) << opened.Message();
   EXPECT_EQ(vantotest::ReadFile(strange), foreign);
 }
 
 std::vector<std::string> MachineRows(const Sandbox& sandbox) {
   pc98::MachineFile machine;
-  std::string error;
-  if (!machine.Open(sandbox.MachinePath().string(), error)) return {error};
+  if (const host::Status opened = machine.Open(sandbox.MachinePath().string()); !opened) {
+    return {opened.Message()};
+  }
   return Rows(machine.State().text);
 }
 
@@ -320,8 +322,7 @@ TEST(TextLayerRun, PromptsAndAnswersOfARampTool) {
   EXPECT_EQ(rows[2], "グラデーション終了パレット番号：");
   EXPECT_EQ(rows[3], "7");
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath().string(), error));
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
   // 16 double-width characters: 32 cells, the cursor after the answers' line.
   EXPECT_EQ(machine.State().text.cells[31].part, pc98::CellPart::RightHalf);
   EXPECT_EQ(machine.State().text.cells[32].code, 0);

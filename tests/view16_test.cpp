@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
 #include "tools/pc98/png_screen.h"
@@ -67,8 +68,7 @@ TEST(View16, DrawsATwoColourPictureAsWorkedOut) {
   {
     // A machine left dirty by an earlier program.
     pc98::MachineFile machine;
-    std::string error;
-    ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
     for (auto& page : machine.State().pages) {
       for (auto& plane : page)
         plane.fill(0xA5);
@@ -97,8 +97,7 @@ TEST(View16, DrawsATwoColourPictureAsWorkedOut) {
   EXPECT_EQ(png.palette[15], (pc98::Rgb8{0, 0, 0})) << "every register was loaded";
 
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
   const pc98::MachineState& state = machine.State();
   EXPECT_EQ(state.graphicsOn, 1);
   EXPECT_EQ(state.displayArea, 0xC0);

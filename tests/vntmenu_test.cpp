@@ -18,6 +18,7 @@
 #include "platform/dos/dos_keyboard.h"
 #include "platform/machine/frame.h"
 #include "platform/machine/machine_file.h"
+#include "tests/support/host_status.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
@@ -526,8 +527,7 @@ TEST(VntmenuChain, MarkedPicturesAreShownInTurnByTheSixteenColourViewer) {
 
   // The screen shows the last picture: its one colour, green at the full level.
   pc98::MachineFile machine;
-  std::string error;
-  ASSERT_TRUE(machine.Open(sandbox.MachinePath(), error)) << error;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
   const pc98::IndexedFrame frame = pc98::ReadDisplayFrame(machine.State());
   const pc98::PaletteLevels shown = machine.State().palette[frame.At(0, 0)];
   EXPECT_EQ(shown.red, 0);

@@ -42,8 +42,8 @@ int RunDosMain(const char* name, int argc, char** argv,
     }
   }
   MachineFile machineFile;
-  if (!machineFile.Open(MachineFilePath(), error, MachineUse::Draw)) {
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+  if (const host::Status opened = machineFile.Open(MachineFilePath(), MachineUse::Draw); !opened) {
+    std::fprintf(stderr, "%s: %s\n", name, opened.Message().c_str());
     return 1;
   }
   GraphicsBoard graphics(machineFile.State());

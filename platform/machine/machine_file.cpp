@@ -222,24 +222,22 @@ std::string MachineFilePath() {
   return dir.empty() ? std::string() : dir + "/" + kPrivateFileName;
 }
 
-bool MachineFile::Open(const std::string& path, std::string& error, MachineUse use) {
+host::Status MachineFile::Open(const std::string& path, MachineUse use) {
   Close();
   path_ = path;
-  if (path.empty()) {
-    error = "no machine file: set VANTO_MACHINE, XDG_RUNTIME_DIR or HOME";
-    return false;
-  }
+  if (path.empty())
+    return host::Refuse("no machine file: set VANTO_MACHINE, XDG_RUNTIME_DIR or HOME");
+  std::string error;
   if (const std::string dir = PrivateMachineDirectory();
       !dir.empty() && path == dir + "/" + kPrivateFileName && !EnsurePrivateDirectory(dir, error)) {
-    return false;
+    return host::Refuse(error);
   }
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     bool retry = false;
-    if (OpenOnce(path, error, use, retry)) return true;
-    if (!retry) return false;
+    if (OpenOnce(path, error, use, retry)) return {};
+    if (!retry) return host::Refuse(error);
   }
-  error = "the machine file " + path + " is replaced again and again";
-  return false;
+  return host::Refuse("the machine file " + path + " is replaced again and again");
 }
 
 bool MachineFile::OpenOnce(const std::string& path, std::string& error, MachineUse use,

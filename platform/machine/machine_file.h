@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/host/result.h"
 #include "platform/machine/machine_state.h"
 
 namespace pc98 {
@@ -29,11 +30,11 @@ enum class MachineUse {
 class MachineFile {
  public:
   // Maps the machine file at `path`, creating it in the power-on state when missing.
-  // Returns false with a one-line `error` when it cannot be opened or is not this user's
-  // machine file; such a file is left untouched. Every use but Watch waits while another
+  // Refuses with one line when it cannot be opened or is not this user's machine file;
+  // such a file is left untouched. Every use but Watch waits while another
   // program holds the machine, and ends the program with one line on standard error
   // (exit code 1) instead of a bus error when the file is cut short while mapped.
-  bool Open(const std::string& path, std::string& error, MachineUse use = MachineUse::Watch);
+  host::Status Open(const std::string& path, MachineUse use = MachineUse::Watch);
   ~MachineFile();
 
   MachineFile() = default;

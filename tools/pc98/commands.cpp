@@ -136,10 +136,9 @@ int Error(const std::string& message) {
 }
 
 bool OpenMachine(pc98::MachineFile& machine, pc98::MachineUse use) {
-  std::string error;
-  if (machine.Open(pc98::MachineFilePath(), error, use)) return true;
-  Error(error);
-  return false;
+  const host::Status opened = machine.Open(pc98::MachineFilePath(), use);
+  if (!opened) Error(opened.Message());
+  return opened.Ok();
 }
 
 int UsageError(const std::string& message) {

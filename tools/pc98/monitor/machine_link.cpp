@@ -63,7 +63,10 @@ bool MachineLink::Open(bool create, std::string& error) {
     return false;
   }
   auto file = std::make_unique<pc98::MachineFile>();
-  if (!file->Open(path_, error)) return false;
+  if (const host::Status mapped = file->Open(path_); !mapped) {
+    error = mapped.Message();
+    return false;
+  }
   // The file that was mapped: opened again by name, and taken only when it is the same.
   const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat opened {};

@@ -107,9 +107,8 @@ namespace {
 int WriteShotWithText(int argc, char** argv, const std::string& machinePath,
                       const std::string& outPath) {
   pc98::MachineFile machine;
-  std::string error;
-  if (!machine.Open(machinePath, error)) {
-    std::fprintf(stderr, "pc98-monitor: %s\n", error.c_str());
+  if (const host::Status opened = machine.Open(machinePath); !opened) {
+    std::fprintf(stderr, "pc98-monitor: %s\n", opened.Message().c_str());
     return 1;
   }
   // Fonts need an application; no display is needed for this. Qt's remarks about the
@@ -186,9 +185,8 @@ int main(int argc, char** argv) {
   {
     // The file is checked before the display, so that a foreign file is the message.
     pc98::MachineFile machine;
-    std::string error;
-    if (!machine.Open(machinePath, error)) {
-      std::fprintf(stderr, "pc98-monitor: %s\n", error.c_str());
+    if (const host::Status opened = machine.Open(machinePath); !opened) {
+      std::fprintf(stderr, "pc98-monitor: %s\n", opened.Message().c_str());
       return 1;
     }
   }

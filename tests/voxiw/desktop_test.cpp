@@ -472,21 +472,28 @@ TEST_F(DesktopTest, PreferencesAndExitKeepTheSettingsFilesMode) {
   WriteSettings("[VANTO Viewer]\nMagnify=2\n");
   ASSERT_EQ(chmod(SettingsPath().c_str(), 0644), 0);
   StartViewer({});
-  Key("alt+f");
-  desktop_.Run({"xdotool", "key", "p"});
-  ASSERT_TRUE(WaitFor([&] { return desktop_.ClientList().size() == 2; }, 5000))
-      << "no Preferences dialog";
+  // File > Preferences... by its mnemonics. On a loaded machine the menu may not be open yet
+  // when "p" arrives; the menu is then closed and opened again.
+  bool dialog = false;
+  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    Key("alt+f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    desktop_.Run({"xdotool", "key", "p"});
+    dialog = WaitFor([&] { return desktop_.ClientList().size() == 2; }, 3000);
+    if (!dialog) Key("Escape");
+  }
+  ASSERT_TRUE(dialog) << "no Preferences dialog";
   desktop_.Run(
       {"xdotool", "windowactivate", "--sync", std::to_string(desktop_.ClientList().back())});
   desktop_.Run({"xdotool", "key", "Return"});
   ASSERT_TRUE(WaitFor(
-      [&] { return Read(SettingsPath()).find("AutoResize=Yes") != std::string::npos; }, 5000));
+      [&] { return Read(SettingsPath()).find("AutoResize=Yes") != std::string::npos; }, 10000));
   struct stat info {};
   ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   Key("ctrl+q");
   int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, 10000));
   viewer_ = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << vantotest::ReadFile(dir_ / "voxiw.log");

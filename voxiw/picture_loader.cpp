@@ -192,24 +192,24 @@ PictureLoader::~PictureLoader() {
 
 bool PictureLoader::LoadFile(const std::string& path) {
   win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
-  std::optional<std::string> refusal;
+  host::Status loaded;
   const win::HFILE file = static_cast<int>(path.size()) < kPathBufferBytes
                               ? win::_lopen(path.c_str(), win::OF_READ)
                               : win::HFILE_ERROR;
   if (file == win::HFILE_ERROR) {
-    refusal = kCantOpenMessage;
+    loaded = host::Refuse(kCantOpenMessage);
   } else {
     char signature[3] = {};
     const win::UINT got = win::_lread(file, signature, sizeof signature);
     win::_lclose(file);
     if (got != sizeof signature || std::memcmp(signature, vanto::kSignature.data(), 3) != 0) {
-      refusal = kNotVantoMessage;
+      loaded = host::Refuse(kNotVantoMessage);
     } else {
-      refusal = LoadPicture(path);
+      loaded = LoadPicture(path);
     }
   }
-  if (refusal) {
-    win::MessageBox(host_.MessageOwner(), refusal->c_str(), nullptr, win::MB_OK);
+  if (!loaded) {
+    win::MessageBox(host_.MessageOwner(), loaded.Message().c_str(), nullptr, win::MB_OK);
     return false;
   }
   FileName = path;
@@ -223,30 +223,30 @@ bool PictureLoader::LoadFile(const std::string& path) {
   return true;
 }
 
-std::optional<std::string> PictureLoader::LoadPicture(const std::string& path) {
+host::Status PictureLoader::LoadPicture(const std::string& path) {
   const int magnify = ReadMagnify();
   const win::HFILE file = win::_lopen(path.c_str(), win::OF_READ);
-  if (file == win::HFILE_ERROR) return kCantOpenMessage;
+  if (file == win::HFILE_ERROR) return host::Refuse(kCantOpenMessage);
   const FileCloser closer(file);
   const std::optional<vanto::ImageHeader> read = ReadPictureHeader(file);
-  if (!read) return kNotVantoMessage;  // the file ends inside its header
+  if (!read) return host::Refuse(kNotVantoMessage);  // the file ends inside its header
   const vanto::ImageHeader& header = *read;
   PictureReader reader(file);
   if (header.width == 0 || header.height == 0 || magnify * header.width > kMaxMagnifiedSide ||
       magnify * header.height > kMaxMagnifiedSide) {
-    return SizeRefusedMessage(header.width, header.height, magnify);
+    return host::Refuse(SizeRefusedMessage(header.width, header.height, magnify));
   }
 
   win::GlobalCompact(0xFFFFFFFFu);
   const win::BITMAPINFOHEADER info = DibHeader(header.width, header.height);
   const win::HGLOBAL pixels = win::GlobalAlloc(win::GMEM_MOVEABLE, info.biSizeImage);
-  if (pixels == nullptr) return kNoMemoryMessage;
+  if (pixels == nullptr) return host::Refuse(kNoMemoryMessage);
 
   reader.StartSamples(header.runTable);
   DecodePlanes(reader, pixels, header);
   const win::HBITMAP result = MakeDeviceBitmap(pixels, info, magnify);
   win::GlobalFree(pixels);
-  if (result == nullptr) return kNoMemoryMessage;
+  if (result == nullptr) return host::Refuse(kNoMemoryMessage);
 
   if (PictureBitmap != nullptr) win::DeleteObject(PictureBitmap);
   PictureBitmap = result;
@@ -264,7 +264,7 @@ std::optional<std::string> PictureLoader::LoadPicture(const std::string& path) {
   PictureHeight = static_cast<std::int16_t>(header.height);
   Magnify = static_cast<std::int16_t>(magnify);
   win::EnableMenuItem(host_.MenuHandle(), Command::Picture, win::MF_BYCOMMAND | win::MF_ENABLED);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace voxiw

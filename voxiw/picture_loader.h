@@ -123,8 +123,8 @@ class PictureLoader {
   bool ThumbnailReady = false;
 
  private:
-  // The message of a refusal, or nothing when the picture now is the window's.
-  std::optional<std::string> LoadPicture(const std::string& path);
+  // Success when the picture now is the window's, else the refusal's message.
+  host::Status LoadPicture(const std::string& path);
 
   PictureHost& host_;
 };

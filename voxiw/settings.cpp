@@ -24,14 +24,14 @@ void WriteText(const char* key, const std::string& value) {
 
 }  // namespace
 
-std::optional<std::string> SettingsFileProblem() {
+host::Status CheckSettingsFile() {
   std::string reason;
   if (win::CheckPrivateProfile(kSettingsFile, &reason) != win::ProfileAccess::Unreadable) {
-    return std::nullopt;
+    return {};
   }
   // The name as messages show names: one line, whatever bytes it holds.
-  return "Can't Read " + host::ShownName(win::ProfilePath(kSettingsFile)) + " (" + reason +
-         "): the defaults are used and no setting is saved";
+  return host::Refuse("Can't Read " + host::ShownName(win::ProfilePath(kSettingsFile)) + " (" +
+                      reason + "): the defaults are used and no setting is saved");
 }
 
 std::string ReadViewer() {

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <climits>
-#include <optional>
 #include <string>
+
+#include "platform/host/result.h"
 
 namespace voxiw {
 
@@ -16,9 +17,9 @@ inline constexpr int kViewerBufferBytes = 79;      // at most 78 characters, as 
 inline constexpr int kAutoResizeBufferBytes = 4;   // three characters: "Yesterday" reads "Yes"
 inline constexpr int kPathBufferBytes = PATH_MAX;  // this platform's path limit
 
-// The one message for a settings file that exists but cannot be read: every key then takes
-// its default and nothing is written to it. Nothing when the file is fine or missing.
-std::optional<std::string> SettingsFileProblem();
+// Refuses, with the one message, a settings file that exists but cannot be read: every key
+// then takes its default and nothing is written to it. A fine or missing file passes.
+host::Status CheckSettingsFile();
 
 // "Viewer": the program (and its options) that opens a picture's document.
 std::string ReadViewer();

@@ -54,7 +54,7 @@ ViewerWindow::ViewerWindow(win::Window* parent, const char* title,
   win::DeleteDC(display);
   Loader.PictureBitmap = nullptr;
 
-  settingsProblem_ = SettingsFileProblem();
+  settingsCheck_ = CheckSettingsFile();
   // Before the window exists: the boxes have no owner and nothing is fitted.
   if (arguments.size() == 1) Loader.LoadFile(arguments.front());
   Loader.AutoResize = ReadAutoResize();
@@ -75,11 +75,13 @@ void ViewerWindow::GetWindowClass(win::WindowClass& windowClass) {
 }
 
 void ViewerWindow::SetupWindow() {
-  if (settingsProblem_) win::PostMessage(HWindow, WM_SETTINGSUNREADABLE, 0, 0);
+  if (!settingsCheck_) win::PostMessage(HWindow, WM_SETTINGSUNREADABLE, 0, 0);
 }
 
 void ViewerWindow::WMSettingsUnreadable(win::Message&) {
-  if (settingsProblem_) win::MessageBox(HWindow, settingsProblem_->c_str(), nullptr, win::MB_OK);
+  if (!settingsCheck_) {
+    win::MessageBox(HWindow, settingsCheck_.Message().c_str(), nullptr, win::MB_OK);
+  }
 }
 
 void ViewerWindow::SetTitleFromFile() {

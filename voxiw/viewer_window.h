@@ -2,7 +2,6 @@
 // fitting, the minimised thumbnail, and the commands of the menu.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +51,7 @@ class ViewerWindow final : public win::Window {
   void WMSettingsUnreadable(win::Message& message);
   void MakeThumbnail(int width, int height);
 
-  std::optional<std::string> settingsProblem_;  // reported once the window is up
+  host::Status settingsCheck_;  // a refusal is reported once the window is up
 
   // What the loader asks of the window.
   class LoaderHost final : public PictureHost {

@@ -337,8 +337,9 @@ TEST_F(ProfileTest, AFileThatCannotBeReadIsNeverWritten) {
     EXPECT_FALSE(win::WritePrivateProfileString("VANTO Viewer", "Magnify", "2", kFile));
     const std::filesystem::file_status status = std::filesystem::symlink_status(SettingsPath());
     EXPECT_NE(status.type(), std::filesystem::file_type::regular);
-    ASSERT_TRUE(voxiw::SettingsFileProblem().has_value());
-    EXPECT_NE(voxiw::SettingsFileProblem()->find(SettingsPath().string()), std::string::npos);
+    const host::Status checked = voxiw::CheckSettingsFile();
+    ASSERT_FALSE(checked);
+    EXPECT_NE(checked.Message().find(SettingsPath().string()), std::string::npos);
   }
 }
 
@@ -347,18 +348,19 @@ TEST_F(ProfileTest, TheMessageNamesTheFileOnOneLine) {
   const std::filesystem::path odd = dir_ / "odd\nplace";
   std::filesystem::create_directories(odd / "VOXIW.INI");  // a directory: unreadable
   setenv("WINDIR", odd.c_str(), 1);
-  const std::optional<std::string> problem = voxiw::SettingsFileProblem();
-  ASSERT_TRUE(problem.has_value());
-  EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
-  EXPECT_NE(problem->find("odd\\nplace/VOXIW.INI"), std::string::npos) << *problem;
+  const host::Status checked = voxiw::CheckSettingsFile();
+  ASSERT_FALSE(checked);
+  const std::string& problem = checked.Message();
+  EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+  EXPECT_NE(problem.find("odd\\nplace/VOXIW.INI"), std::string::npos) << problem;
 }
 
 TEST_F(ProfileTest, MissingAndReadableFilesAreNoProblem) {
   EXPECT_EQ(win::CheckPrivateProfile(kFile, nullptr), win::ProfileAccess::Missing);
-  EXPECT_FALSE(voxiw::SettingsFileProblem().has_value());
+  EXPECT_TRUE(voxiw::CheckSettingsFile());
   WriteSettings("[VANTO Viewer]\n");
   EXPECT_EQ(win::CheckPrivateProfile(kFile, nullptr), win::ProfileAccess::Readable);
-  EXPECT_FALSE(voxiw::SettingsFileProblem().has_value());
+  EXPECT_TRUE(voxiw::CheckSettingsFile());
 }
 
 }  // namespace

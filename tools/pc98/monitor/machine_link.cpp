@@ -5,6 +5,7 @@
 #include <linux/futex.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,14 +20,34 @@ namespace pc98tool {
 namespace {
 
 sigjmp_buf* gBusJump = nullptr;
+// The mapping of the machine file now followed, for the bus-error handler.
+char* volatile gMapped = nullptr;
 
-void OnBusError(int signal) {
+void OnBusError(int signal, siginfo_t* info, void*) {
   if (gBusJump != nullptr) siglongjmp(*gBusJump, 1);
-  // A bus error outside a guarded read is a fault of the monitor itself.
+  // Anywhere else (an event handler storing the pointer, the beat) the part of the file that
+  // was cut off is replaced by zero pages, so that the touch completes harmlessly; the next
+  // check of the file finds it shrunk and lets it go.
+  char* const mapped = gMapped;
+  const char* address = static_cast<const char*>(info->si_addr);
+  if (mapped != nullptr && address >= mapped && address < mapped + sizeof(pc98::MachineState) &&
+      mmap(mapped, sizeof(pc98::MachineState), PROT_READ | PROT_WRITE,
+           MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+    return;
+  }
+  // A bus error anywhere else is a fault of the monitor itself.
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigaction(signal, &standard, nullptr);
   raise(signal);
+}
+
+void InstallBusErrorHandler() {
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigaction(SIGBUS, &action, nullptr);
 }
 
 }  // namespace
@@ -37,11 +58,8 @@ MachineLink::~MachineLink() {
 
 bool MachineLink::GuardedRead(const std::function<void()>& read) {
   static const bool installed = [] {
-    struct sigaction action {};
-    action.sa_handler = OnBusError;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NODEFER;
-    return sigaction(SIGBUS, &action, nullptr) == 0;
+    InstallBusErrorHandler();
+    return true;
   }();
   (void)installed;
   sigjmp_buf jump;
@@ -77,6 +95,8 @@ bool MachineLink::Open(bool create, std::string& error) {
     return false;
   }
   file_ = std::move(file);
+  gMapped = reinterpret_cast<char*>(&file_->State());
+  InstallBusErrorHandler();  // in place of the DOS programs' one that the file set
   fd_ = fd;
   device_ = opened.st_dev;
   inode_ = opened.st_ino;
@@ -96,6 +116,7 @@ void MachineLink::Close() {
     });
   }
   held_ = false;
+  gMapped = nullptr;
   file_.reset();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;

@@ -10,4 +10,8 @@ namespace pc98 {
 // and conversion goes on with the next byte, so every input gives some text.
 std::string ShiftJisToUtf8(std::string_view sjis);
 
+// Converts UTF-8 text to CP932 bytes; false when some character has no CP932 form or the
+// text is no valid UTF-8.
+bool Utf8ToShiftJis(std::string_view text, std::string& cp932);
+
 }  // namespace pc98

@@ -2,11 +2,9 @@
 #include "platform/dos/dos_directory.h"
 
 #include <dirent.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -65,33 +63,6 @@ bool IsDosPart(std::string_view part, std::size_t maxLength) {
     } else if (!IsHalfWidthKatakana(byte)) {
       return false;
     }
-  }
-  return true;
-}
-
-// UTF-8 to CP932 through iconv, one converter per thread (its descriptor carries state).
-bool ConvertToShiftJis(std::string_view text, std::string& cp932) {
-  struct Converter {
-    iconv_t descriptor = iconv_open("CP932", "UTF-8");
-    ~Converter() {
-      if (descriptor != reinterpret_cast<iconv_t>(-1)) iconv_close(descriptor);
-    }
-  };
-  thread_local Converter perThread;
-  const iconv_t converter = perThread.descriptor;
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  std::string input(text);
-  char* in = input.data();
-  std::size_t inLeft = input.size();
-  cp932.clear();
-  char buffer[256];
-  while (inLeft > 0) {
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
-    cp932.append(buffer, static_cast<std::size_t>(out - buffer));
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
   }
   return true;
 }
@@ -205,7 +176,7 @@ bool ToShiftJis(std::string_view text, std::string& cp932) {
   }
   // Some characters share a CP932 form with another (a wave dash, a yen sign): only a form
   // that reads back as the same text names the same file.
-  return ConvertToShiftJis(text, cp932) && ShiftJisToUtf8(cp932) == text;
+  return Utf8ToShiftJis(text, cp932) && ShiftJisToUtf8(cp932) == text;
 }
 
 std::size_t DosByteLength(std::string_view text) {

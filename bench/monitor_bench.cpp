@@ -3,9 +3,7 @@
 // rubber band redrawn there (the pointer warped through xcb, the screen read back through
 // xcb until the band's new edge shows).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -16,54 +14,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/background.h"
 #include "tests/support/process.h"
 #include "tests/support/virtual_display.h"
 
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A program of the build started with the bench's environment and `extra`.
-pid_t Start(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& extra) {
-  std::vector<std::string> envText;
-  for (char** e = environ; *e != nullptr; ++e)
-    envText.emplace_back(*e);
-  envText.insert(envText.end(), extra.begin(), extra.end());
-  std::vector<char*> envp;
-  for (auto& text : envText)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argText{vantotest::ProgramPath(program).string()};
-  argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& text : argText)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+// A program of the build started with the bench's environment changed by `env`; its
+// output is not wanted.
+bool Start(vantotest::Background& program, const std::string& name,
+           const std::vector<std::string>& args,
+           const std::map<std::string, std::optional<std::string>>& env) {
+  return program.Start(vantotest::ProgramPath(name).string(), args, env, "/dev/null");
 }
 
 // utime + stime of a process in clock ticks, and its context switches.
@@ -95,9 +69,9 @@ Usage UsageOf(pid_t pid) {
 struct Desk {
   vantotest::Sandbox sandbox;
   vantotest::VirtualDisplay display;
-  pid_t monitor = 0;
+  vantotest::Background monitor;
   pc98::MachineFile machine;
-  std::vector<std::string> env;
+  std::map<std::string, std::optional<std::string>> env;
   bool ready = false;
 
   Desk() {
@@ -107,20 +81,20 @@ struct Desk {
     for (int i = 0; i < 16; ++i)
       grey += std::string(3, static_cast<char>(i));
     sandbox.Write("grey.rgb", grey);
-    env = {"DISPLAY=" + display.Name(), "VANTO_MACHINE=" + sandbox.MachinePath().string(),
-           "VANTO_MONITOR=off",         "VANTO_MOUSE=",
-           "QT_QPA_PLATFORM=xcb",       "QT_SCALE_FACTOR=1"};
+    env = {{"DISPLAY", display.Name()}, {"VANTO_MACHINE", sandbox.MachinePath().string()},
+           {"VANTO_MONITOR", "off"},    {"VANTO_MOUSE", ""},
+           {"QT_QPA_PLATFORM", "xcb"},  {"QT_SCALE_FACTOR", "1"}};
     if (!machine.Open(sandbox.MachinePath().string())) return;
-    monitor = Start("pc98-monitor", {}, env);
+    if (!Start(monitor, "pc98-monitor", {}, env)) return;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (std::atomic_ref<std::int32_t>(machine.State().monitorPid).load() != monitor) {
+    while (std::atomic_ref<std::int32_t>(machine.State().monitorPid).load() != monitor.Pid()) {
       if (Clock::now() > deadline) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));  // past the monitor's busy start
     ready = true;
   }
-  ~Desk() { Stop(monitor); }
+  ~Desk() { monitor.Stop(SIGTERM, 5000); }
 };
 
 Desk& TheDesk() {
@@ -134,9 +108,9 @@ void BM_IdleMonitorCpu(benchmark::State& state) {
   Desk& desk = TheDesk();
   if (!desk.ready) return state.SkipWithError("no Xvfb or no monitor");
   for (auto _ : state) {
-    const Usage before = UsageOf(desk.monitor);
+    const Usage before = UsageOf(desk.monitor.Pid());
     std::this_thread::sleep_for(kSpell);
-    const Usage after = UsageOf(desk.monitor);
+    const Usage after = UsageOf(desk.monitor.Pid());
     state.counters["core_percent"] = 100.0 * (after.ticks - before.ticks) /
                                      static_cast<double>(sysconf(_SC_CLK_TCK)) / kSpell.count();
     state.counters["wakeups_per_s"] =
@@ -149,12 +123,14 @@ void BM_ToolWaitingForTheMouseCpu(benchmark::State& state) {
   Desk& desk = TheDesk();
   if (!desk.ready) return state.SkipWithError("no Xvfb or no monitor");
   for (auto _ : state) {
-    const pid_t tool = Start("dithramp", {}, desk.env);
+    vantotest::Background tool;
+    if (!Start(tool, "dithramp", {}, desk.env))
+      return state.SkipWithError("dithramp did not start");
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const Usage before = UsageOf(tool);
+    const Usage before = UsageOf(tool.Pid());
     std::this_thread::sleep_for(kSpell);
-    const Usage after = UsageOf(tool);
-    Stop(tool);
+    const Usage after = UsageOf(tool.Pid());
+    tool.Stop(SIGTERM, 5000);
     state.counters["core_percent"] = 100.0 * (after.ticks - before.ticks) /
                                      static_cast<double>(sysconf(_SC_CLK_TCK)) / kSpell.count();
     state.counters["wakeups_per_s"] =
@@ -188,7 +164,10 @@ void BM_PointerMoveToRedrawnRubberBand(benchmark::State& state) {
     xcb_flush(x);
   };
   pc98::MachineState& machine = desk.machine.State();
-  const pid_t tool = Start("somba", {(desk.sandbox.Dir() / "grey").string()}, desk.env);
+  vantotest::Background tool;
+  if (!Start(tool, "somba", {(desk.sandbox.Dir() / "grey").string()}, desk.env)) {
+    return state.SkipWithError("somba did not start");
+  }
   // The window lies at the top left of the X screen, one device pixel a screen pixel.
   const auto tap = [&] {
     std::atomic_ref<std::uint8_t>(machine.lastPressButton).store(1);
@@ -201,11 +180,10 @@ void BM_PointerMoveToRedrawnRubberBand(benchmark::State& state) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   warp(300, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  int status = 0;
-  if (waitpid(tool, &status, WNOHANG) == tool ||
-      std::atomic_ref<std::uint8_t>(machine.pointerShown).load() != 0 ||
+  int code = 0;
+  if (tool.Ended(code) || std::atomic_ref<std::uint8_t>(machine.pointerShown).load() != 0 ||
       std::atomic_ref<std::int16_t>(machine.pointerX).load() != 300) {
-    Stop(tool);
+    tool.Stop(SIGTERM, 5000);
     xcb_disconnect(x);
     const std::string why = "somba does not follow the pointer: shown " +
                             std::to_string(machine.pointerShown) + ", x " +
@@ -233,7 +211,7 @@ void BM_PointerMoveToRedrawnRubberBand(benchmark::State& state) {
     if (seen) ms.push_back(elapsed * 1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
-  Stop(tool);
+  tool.Stop(SIGTERM, 5000);
   xcb_disconnect(x);
   std::sort(ms.begin(), ms.end());
   if (ms.empty()) return state.SkipWithError("the outline never showed");

@@ -6,7 +6,6 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,13 +30,13 @@
 #include "platform/machine/machine_file.h"
 #include "platform/machine/machine_state.h"
 #include "platform/machine/monitor_launch.h"
+#include "tests/support/background.h"
 #include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
 #include "tests/support/virtual_display.h"
 #include "tools/pc98/png_screen.h"
 
-extern char** environ;
 
 namespace {
 
@@ -60,85 +59,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-// A program left running while the test goes on; killed at the latest when this goes.
-class Background {
- public:
-  Background() = default;
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  ~Background() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Standard output and error go to `log`; `env` replaces or (with a value of nullopt)
-  // removes variables of this process's environment.
-  bool Start(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::optional<std::string>>& env,
-             const std::filesystem::path& log) {
-    std::map<std::string, std::string> merged;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const char* eq = std::strchr(*e, '=');
-      if (eq != nullptr) merged[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
-    }
-    for (const auto& [name, value] : env) {
-      if (value) {
-        merged[name] = *value;
-      } else {
-        merged.erase(name);
-      }
-    }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : merged)
-      envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& text : envText)
-      envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& text : argText)
-      argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int spawned =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) pid_ = 0;
-    return spawned == 0;
-  }
-
-  pid_t Pid() const { return pid_; }
-
-  // Whether the program has ended; its exit code (128 + signal) goes to `code`.
-  bool Ended(int& code) {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    pid_ = 0;
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-  }
-
-  // Sends `signal` and waits up to `timeoutMs` for the end; the exit code, or -1.
-  int Stop(int signal, int timeoutMs) {
-    if (pid_ <= 0) return -1;
-    kill(pid_, signal);
-    int code = -1;
-    WaitFor([&] { return Ended(code); }, timeoutMs);
-    return code;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
+using vantotest::Background;
 
 // Why the tests of the monitor program skip in a build without the desktop programs.
 constexpr const char* kNoDesktopBuild = "pc98-monitor is not built (VANTO_BUILD_DESKTOP=OFF)";

@@ -1,6 +1,7 @@
 // Output files written safely: what each kind of target becomes, what is kept of a replaced
 // file, and that no temporary is ever left, with unnamed and with named temporaries.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -212,6 +214,30 @@ TEST_P(OutputFileTest, TemporariesOfDeadProcessesAreRemovedOthersKept) {
     sandbox_.Write(name, "partial");
   ASSERT_TRUE(Write(sandbox_.Dir() / "other.png", "x"));
   EXPECT_EQ(Names(sandbox_.Dir()), (std::vector<std::string>{foreign, live, "other.png"}));
+}
+
+// In place, a file that cannot grow to the new length is refused before a byte of it
+// changes: here a file-size limit stands for a full disk.
+TEST(RewriteInPlace, AFileThatCannotGrowIsRefusedUntouched) {
+  Sandbox sandbox;
+  const fs::path target = sandbox.Write("VOXIW.INI", "[Old]\nKey=kept\n");
+  fs::create_hard_link(target, sandbox.Dir() / "second.ini");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit { 8, 8 };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const host::Status grown = host::RewriteInPlace(target.string(), std::string(4096, 'x'), '\n');
+    const bool named = !grown && grown.Message().find("VOXIW.INI") != std::string::npos;
+    _exit(grown ? 1 : named ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written anyway, 2: the refusal names no file";
+  EXPECT_EQ(ReadFile(target), "[Old]\nKey=kept\n");
+  EXPECT_EQ(ReadFile(sandbox.Dir() / "second.ini"), "[Old]\nKey=kept\n");
 }
 
 TEST(ShownName, ControlCharactersAndBrokenUtf8AreEscaped) {

@@ -458,6 +458,63 @@ Status WriteFile(const std::string& target, Existing existing, std::string_view 
   return out.Commit();
 }
 
+Status RewriteInPlace(const std::string& target, std::string_view contents, char filler) {
+  const std::string shown = ShownName(target);
+  const auto refuse = [&](int error) {
+    return Refuse("cannot write " + shown + ": " + std::strerror(error));
+  };
+  int fd = -1;
+  do {
+    fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return refuse(errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    return refuse(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return Refuse(shown + " is not a regular file");
+  }
+  const off_t oldSize = info.st_size;
+  const off_t newSize = static_cast<off_t>(contents.size());
+  if (newSize > oldSize) {
+    const int error = posix_fallocate(fd, 0, newSize);
+    // A file system that cannot reserve says so; it is then written as on any other.
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+      close(fd);
+      return refuse(error);
+    }
+  }
+  std::string bytes(contents);
+  if (oldSize > newSize) bytes.append(static_cast<std::size_t>(oldSize - newSize), filler);
+
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  int error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t written =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = written < 0 ? errno : ENOSPC;
+    } else {
+      done += static_cast<std::size_t>(written);
+    }
+  }
+  if (error == 0 && ftruncate(fd, newSize) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? Status() : refuse(error);
+}
+
 void UseNamedTemporariesOnly(bool only) {
   namedOnly.store(only);
 }

@@ -75,6 +75,16 @@ class OutputFile {
 // Writes `contents` to `target` as an OutputFile does.
 Status WriteFile(const std::string& target, Existing existing, std::string_view contents);
 
+// Writes `contents` into the regular file `target` (links followed) itself, for a small
+// file that is kept under more than one name by hard links, which a replaced file would no
+// longer share. Room for the new length is reserved first, so a full disk or a size limit
+// refuses before a byte changes. The contents then go over the old ones in one write, the
+// file is cut to their length, and flushed; SIGINT, SIGTERM and SIGHUP wait meanwhile. Where
+// the old contents were longer, their rest is overwritten with `filler` in the same write,
+// so a kill -9 before the cut leaves the new contents followed by filler only: for a file
+// of lines, '\n' makes that blank lines. Refusals name the target as ShownName shows it.
+Status RewriteInPlace(const std::string& target, std::string_view contents, char filler);
+
 // Removes the named temporaries of unfinished outputs when SIGINT, SIGTERM or SIGHUP ends
 // the program, which then ends by the signal as usual. A signal that is ignored stays
 // ignored. Call once, before any thread starts.

@@ -184,13 +184,18 @@ bool HasLineBreak(std::string_view text) {
 
 // Through the suite's one output writer: the file keeps its mode and owner, a link stays a
 // link, a device is written into. A FIFO is not: with nobody reading it the write would
-// hold the viewer for ever, and it keeps no settings anyway.
+// hold the viewer for ever, and it keeps no settings anyway. A file with hard links is
+// rewritten in place, so that its other names keep sharing it.
 bool WriteLines(const std::string& path, const std::vector<Line>& lines) {
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return false;
+  const bool exists = stat(path.c_str(), &info) == 0;
+  if (exists && S_ISFIFO(info.st_mode)) return false;
   std::string bytes;
   for (const Line& line : lines)
     bytes += line.text + line.ending;
+  if (exists && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+    return host::RewriteInPlace(path, bytes, '\n').Ok();
+  }
   const std::filesystem::path file(path);
   std::error_code ignored;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);

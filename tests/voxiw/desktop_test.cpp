@@ -467,10 +467,13 @@ TEST_F(DesktopTest, WheelAndKeysScrollThePicture) {
   }
 }
 
-// Preferences and Exit keep the settings file's mode.
-TEST_F(DesktopTest, PreferencesAndExitKeepTheSettingsFilesMode) {
+// Preferences and Exit keep the settings file's mode, and a second name it has by a hard
+// link keeps sharing it.
+TEST_F(DesktopTest, PreferencesAndExitKeepTheSettingsFilesModeAndLinks) {
   WriteSettings("[VANTO Viewer]\nMagnify=2\n");
   ASSERT_EQ(chmod(SettingsPath().c_str(), 0644), 0);
+  const std::filesystem::path second = dir_ / "voxiw-settings.ini";
+  std::filesystem::create_hard_link(SettingsPath(), second);
   StartViewer({});
   // File > Preferences... by its mnemonics. On a loaded machine the menu may not be open yet
   // when "p" arrives; the menu is then closed and opened again.
@@ -500,6 +503,8 @@ TEST_F(DesktopTest, PreferencesAndExitKeepTheSettingsFilesMode) {
   EXPECT_NE(Read(SettingsPath()).find("Directory="), std::string::npos);
   ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(info.st_nlink, 2u);
+  EXPECT_EQ(Read(second), Read(SettingsPath()));
 }
 
 }  // namespace

@@ -299,6 +299,39 @@ TEST_F(ProfileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   ExpectNoTemporaries(dir_ / "dotfiles");
 }
 
+// A settings file kept under a second name by a hard link: both names still share it after
+// writes that make it longer and shorter, and nothing else is left in the directory.
+TEST_F(ProfileTest, AHardLinkedFileIsWrittenInPlace) {
+  WriteSettings("; mine\n[VANTO Viewer]\nMagnify=1\nDirectory=/a/long/folder/name\n");
+  ASSERT_EQ(chmod(SettingsPath().c_str(), 0640), 0);
+  const std::filesystem::path second = windowsDir_ / "voxiw-backup.ini";
+  std::filesystem::create_hard_link(SettingsPath(), second);
+  struct stat before {};
+  ASSERT_EQ(stat(SettingsPath().c_str(), &before), 0);
+
+  const struct {
+    const char* key;
+    const char* value;
+    const char* expected;
+  } writes[] = {
+      {"Magnify", "4", "; mine\n[VANTO Viewer]\nMagnify=4\nDirectory=/a/long/folder/name\n"},
+      {"Directory", "/b", "; mine\n[VANTO Viewer]\nMagnify=4\nDirectory=/b\n"},
+      {"Directory", "/a/much/longer/folder/name/than/before",
+       "; mine\n[VANTO Viewer]\nMagnify=4\nDirectory=/a/much/longer/folder/name/than/before\n"},
+  };
+  for (const auto& write : writes) {
+    ASSERT_TRUE(win::WritePrivateProfileString("VANTO Viewer", write.key, write.value, kFile));
+    struct stat after {};
+    ASSERT_EQ(stat(SettingsPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << write.key << "=" << write.value;
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read(SettingsPath()), write.expected);
+    EXPECT_EQ(Read(second), write.expected);
+  }
+  ExpectNoTemporaries(windowsDir_);
+}
+
 // A link to a device: the device is written into and stays a device.
 TEST_F(ProfileTest, ALinkToADeviceStaysALinkToTheDevice) {
   const std::filesystem::path device = dir_ / "null";

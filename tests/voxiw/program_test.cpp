@@ -37,6 +37,34 @@ unsigned long long CaughtSignals(pid_t pid) {
   return 0;
 }
 
+// Waits until the viewer `pid` catches SIGTERM (its message loop is about to run), lets it
+// run `settle` more, then ends it with SIGTERM: a success once it exited with code 0, all
+// within 20 seconds. A viewer that does not end is killed.
+testing::AssertionResult EndsCleanlyOnTermination(pid_t pid, std::chrono::milliseconds settle) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while ((CaughtSignals(pid) & (1ull << (SIGTERM - 1))) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool started = (CaughtSignals(pid) & (1ull << (SIGTERM - 1))) != 0;
+  if (started) std::this_thread::sleep_for(settle);
+  kill(pid, SIGTERM);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  if (!started) return testing::AssertionFailure() << "voxiw did not start";
+  if (done == 0) return testing::AssertionFailure() << "voxiw did not end";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return testing::AssertionFailure() << "voxiw ended with status " << status;
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST_F(ProgramTest, HelpPrintsTheUsage) {
   vantotest::Sandbox sandbox;
   const vantotest::ProcessResult result = sandbox.Run("voxiw", {"--help"});
@@ -77,25 +105,7 @@ TEST_F(ProgramTest, TerminationClosesTheWindowAndSavesTheDirectory) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
 
-  // Ready once it catches SIGTERM: its message loop is about to run.
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while ((CaughtSignals(pid) & (1ull << (SIGTERM - 1))) == 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_NE(CaughtSignals(pid) & (1ull << (SIGTERM - 1)), 0u) << "voxiw did not start";
-  kill(pid, SIGTERM);
-  int status = 0;
-  pid_t done = 0;
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "voxiw did not end";
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(EndsCleanlyOnTermination(pid, std::chrono::milliseconds(0)));
   // No settings file at start: the empty Directory read then is written back.
   EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nDirectory=\n");
 }
@@ -124,25 +134,8 @@ TEST_F(ProgramTest, AnotherUsersUnreadableSettingsFileIsLeftAsItIs) {
     execve(program.c_str(), argv.data(), env.data());
     _exit(127);
   }
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while ((CaughtSignals(pid) & (1ull << (SIGTERM - 1))) == 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   // Time for the message to come up while the loop runs.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(pid, SIGTERM);
-  int status = 0;
-  pid_t done = 0;
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "voxiw did not end";
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(EndsCleanlyOnTermination(pid, std::chrono::milliseconds(300)));
   EXPECT_EQ(Read(SettingsPath()), settings);
   struct stat info {};
   ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);

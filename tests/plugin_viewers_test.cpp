@@ -1,27 +1,20 @@
 // Real viewers from Debian that know nothing of the suite show a picture through the
 // plug-ins: ristretto (GTK, GdkPixbuf) and qimgv (Qt 5), each on a virtual X server, the
 // screen captured and searched for exactly vnt2png's pixels of the picture.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/background.h"
 #include "tests/support/process.h"
+#include "tests/support/virtual_display.h"
 
 #ifndef VANTO_GDK_PIXBUF_MODULEDIR_RELATIVE
 #define VANTO_GDK_PIXBUF_MODULEDIR_RELATIVE ""
@@ -30,8 +23,6 @@
 #ifndef VANTO_QT5_PLUGINS
 #define VANTO_QT5_PLUGINS ""
 #endif
-
-extern char** environ;
 
 namespace {
 
@@ -80,105 +71,6 @@ bool Shows(const Rgb& screen, const Rgb& picture) {
   return false;
 }
 
-// A program started in the background with extra environment, ended with the object.
-class Background {
- public:
-  Background(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-             const fs::path& log, int keepFd = -1) {
-    std::map<std::string, std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry(*e);
-      const auto eq = entry.find('=');
-      if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [name, value] : env)
-      all[name] = value;
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : all)
-      envText.push_back(name + "=" + value);
-    std::vector<char*> argv, envp;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& text : envText)
-      envp.push_back(text.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) {
-      pid_ = -1;
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Background() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  bool Started() const { return pid_ > 0; }
-  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Xvfb on a display of its own choosing, told back through -displayfd.
-class VirtualDisplay {
- public:
-  explicit VirtualDisplay(const fs::path& dir) {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) {
-      why_ = "Xvfb is not installed (Debian package xvfb)";
-      return;
-    }
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-      why_ = "no pipe";
-      return;
-    }
-    server_ = std::make_unique<Background>(
-        std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"},
-        std::map<std::string, std::string>{}, dir / "xvfb.log", pipeFds[1]);
-    close(pipeFds[1]);
-    std::string number;
-    pollfd wait{pipeFds[0], POLLIN, 0};
-    char c;
-    while (poll(&wait, 1, 10000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(pipeFds[0]);
-    if (number.empty()) {
-      why_ = "Xvfb did not start: " + vantotest::ReadFile(dir / "xvfb.log");
-      server_.reset();
-      return;
-    }
-    name_ = ":" + number;
-  }
-  const std::string& Name() const { return name_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  std::unique_ptr<Background> server_;
-  std::string name_, why_;
-};
-
 class PluginViewer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,10 +108,11 @@ class PluginViewer : public ::testing::Test {
 
   // Starts the viewer on the photograph and captures the screen until the picture shows,
   // at most 20 s. Returns "" when it showed, else what was seen.
-  std::string ShowsPicture(const std::string& viewer, std::map<std::string, std::string> env) {
-    const VirtualDisplay display(sandbox_.Dir());
-    if (display.Name().empty()) {
-      skipped_ = display.Why();
+  std::string ShowsPicture(const std::string& viewer,
+                           std::map<std::string, std::optional<std::string>> env) {
+    vantotest::VirtualDisplay display;
+    if (std::string why; !display.Start(sandbox_.Dir(), why)) {
+      skipped_ = why;
       return "";
     }
     const Rgb expected = Expected();
@@ -230,8 +123,12 @@ class PluginViewer : public ::testing::Test {
     env["XDG_CACHE_HOME"] = (sandbox_.Dir() / "home/.cache").string();
     env["XDG_DATA_HOME"] = (sandbox_.Dir() / "home/.local/share").string();
     env["XDG_DATA_DIRS"] = (Prefix() / "share").string() + ":/usr/share";
-    const Background shown({viewer, picture_.string()}, env, sandbox_.Dir() / "viewer.log");
-    if (!shown.Started()) return "cannot start " + viewer;
+    // A group of its own: the viewers start helpers of their own, which end with them.
+    vantotest::Background shown;
+    if (!shown.Start(viewer, {picture_.string()}, env, sandbox_.Dir() / "viewer.log",
+                     {.ownProcessGroup = true})) {
+      return "cannot start " + viewer;
+    }
     Sandbox shots;
     shots.SetEnv("DISPLAY", display.Name());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -249,7 +146,7 @@ class PluginViewer : public ::testing::Test {
       }
       if (Shows(screen, expected)) return "";
       last = "the screen does not show the picture's pixels";
-      if (!shown.Running()) {
+      if (int code = 0; shown.Ended(code)) {
         return viewer + " ended: " + vantotest::ReadFile(sandbox_.Dir() / "viewer.log");
       }
     }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,14 +17,18 @@ namespace vantotest {
 
 Background::~Background() {
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
+    Signal(SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
 }
 
+void Background::Signal(int signal) const {
+  kill(group_ ? -pid_ : pid_, signal);
+}
+
 bool Background::Start(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::optional<std::string>>& env,
-                       const std::filesystem::path& log) {
+                       const std::filesystem::path& log, const Options& options) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     const char* eq = std::strchr(*e, '=');
@@ -50,15 +55,29 @@ bool Background::Start(const std::string& program, const std::vector<std::string
     argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  // A descriptor that is 3 already would stay close-on-exec through dup2 onto itself.
+  int handed = options.descriptor3;
+  if (handed == 3) handed = fcntl(handed, F_DUPFD_CLOEXEC, 4);
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (handed >= 0) posix_spawn_file_actions_adddup2(&actions, handed, 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (options.ownProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   const int spawned =
-      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (handed != options.descriptor3 && handed >= 0) close(handed);
   if (spawned != 0) pid_ = 0;
+  group_ = spawned == 0 && options.ownProcessGroup;
   return spawned == 0;
 }
 
@@ -72,7 +91,7 @@ bool Background::Ended(int& code) {
 
 int Background::Stop(int signal, int timeoutMs) {
   if (pid_ <= 0) return -1;
-  kill(pid_, signal);
+  Signal(signal);
   int code = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!Ended(code) && std::chrono::steady_clock::now() < deadline)

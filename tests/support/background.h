@@ -19,11 +19,23 @@ class Background {
   Background& operator=(const Background&) = delete;
   ~Background();
 
-  // Starts `program` with `args`. Standard output and error go to `log`; `env` replaces or
-  // (with a value of nullopt) removes variables of this process's environment.
+  // How the program is started beyond its arguments, environment and log.
+  struct Options {
+    int descriptor3 = -1;          // a descriptor of this process, given to it as its 3
+    bool ownProcessGroup = false;  // it and its children signalled as one group
+  };
+
+  // Starts `program` with `args`. Standard input is /dev/null; standard output and error
+  // go to `log`; `env` replaces or (with a value of nullopt) removes variables of this
+  // process's environment.
   bool Start(const std::string& program, const std::vector<std::string>& args,
              const std::map<std::string, std::optional<std::string>>& env,
-             const std::filesystem::path& log);
+             const std::filesystem::path& log, const Options& options);
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             const std::map<std::string, std::optional<std::string>>& env,
+             const std::filesystem::path& log) {
+    return Start(program, args, env, log, Options{});
+  }
 
   pid_t Pid() const { return pid_; }
 
@@ -34,7 +46,10 @@ class Background {
   int Stop(int signal, int timeoutMs);
 
  private:
+  void Signal(int signal) const;
+
   pid_t pid_ = 0;
+  bool group_ = false;
 };
 
 }  // namespace vantotest

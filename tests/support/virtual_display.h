@@ -3,10 +3,10 @@
 // never race for the same number.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
+
+#include "tests/support/background.h"
 
 namespace vantotest {
 
@@ -27,7 +27,7 @@ class VirtualDisplay {
   void Stop();
 
  private:
-  pid_t pid_ = 0;
+  Background server_;
   std::string name_;
 };
 

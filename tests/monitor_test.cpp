@@ -37,7 +37,6 @@
 #include "tests/support/virtual_display.h"
 #include "tools/pc98/png_screen.h"
 
-
 namespace {
 
 using vantotest::FindOnPath;
@@ -49,17 +48,8 @@ std::int32_t MonitorPid(pc98::MachineState& state) {
   return std::atomic_ref<std::int32_t>(state.monitorPid).load();
 }
 
-// Polls `done` every 20 ms until it holds or `timeoutMs` have passed.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 using vantotest::Background;
+using vantotest::WaitFor;
 
 // Why the tests of the monitor program skip in a build without the desktop programs.
 constexpr const char* kNoDesktopBuild = "pc98-monitor is not built (VANTO_BUILD_DESKTOP=OFF)";

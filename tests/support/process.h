@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,5 +57,8 @@ std::vector<std::string> Lines(const std::string& text);
 
 // The executable of that name on PATH; empty when there is none (the test then skips).
 std::string FindOnPath(const std::string& name);
+
+// Polls `done` every 20 ms until it holds or `timeoutMs` have passed; whether it held.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
 }  // namespace vantotest

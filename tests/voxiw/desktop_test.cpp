@@ -1,11 +1,9 @@
 // The voxiw program on a desktop as a user meets it: a virtual X server (Xvfb) with a real
 // window manager (openbox), keys and wheels sent with xdotool, sizes read with xwininfo,
 // the window's icon and pixels read from the X server. Skipped when a tool is missing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -16,98 +14,22 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/background.h"
 #include "tests/support/process.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/vnt_encoder.h"
 #include "tests/voxiw/voxiw_support.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// The environment of this process with some variables set and some removed.
-std::vector<std::string> Environment(const std::map<std::string, std::string>& set,
-                                     const std::vector<std::string>& unset) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq != nullptr) env[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
-  }
-  for (const auto& name : unset)
-    env.erase(name);
-  for (const auto& [name, value] : set)
-    env[name] = value;
-  std::vector<std::string> lines;
-  for (const auto& [name, value] : env)
-    lines.push_back(name + "=" + value);
-  return lines;
-}
-
-// Starts a program with its output into `log`.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& log) {
-  std::vector<char*> argv;
-  for (const auto& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& line : env)
-    envp.push_back(const_cast<char*>(line.c_str()));
-  envp.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out >= 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  const int devNull = open("/dev/null", O_RDONLY);
-  if (devNull >= 0) dup2(devNull, 0);
-  for (int fd = 3; fd < 256; ++fd)
-    close(fd);
-  execve(argv[0], argv.data(), envp.data());
-  _exit(127);
-}
-
-void Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  pid = -1;
-}
+using vantotest::FindOnPath;
+using vantotest::WaitFor;
 
 // Xvfb on a display number of its own choosing (-displayfd), so that parallel runs never
 // meet, with openbox managing its windows.
@@ -115,7 +37,7 @@ class Desktop {
  public:
   ~Desktop() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
-    Stop(windowManager_);
+    windowManager_.Stop(SIGTERM, 5000);
     server_.Stop();
   }
 
@@ -134,9 +56,12 @@ class Desktop {
       return false;
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    windowManager_ =
-        Spawn({FindOnPath("openbox"), "--sm-disable"}, Environment({{"DISPLAY", display_}}, {}),
-              (dir / "openbox.log").string());
+    tools_.SetEnv("DISPLAY", display_);
+    if (!windowManager_.Start(FindOnPath("openbox"), {"--sm-disable"}, {{"DISPLAY", display_}},
+                              dir / "openbox.log")) {
+      why = "cannot start openbox";
+      return false;
+    }
     if (!WaitFor([&] { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10000)) {
       why = "openbox did not start: " + vantotest::ReadFile(dir / "openbox.log");
       return false;
@@ -147,17 +72,8 @@ class Desktop {
   const std::string& Display() const { return display_; }
 
   // A tool's standard output, run on this display.
-  std::string Run(std::vector<std::string> args) const {
-    args[0] = FindOnPath(args[0]);
-    const std::string log = (std::filesystem::temp_directory_path() /
-                             ("voxiw-desktop-" + std::to_string(getpid()) + ".out"))
-                                .string();
-    pid_t pid = Spawn(args, Environment({{"DISPLAY", display_}}, {}), log);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::string out = vantotest::ReadFile(log);
-    std::filesystem::remove(log);
-    return out;
+  std::string Run(const std::vector<std::string>& args) const {
+    return tools_.Run(FindOnPath(args[0]), {args.begin() + 1, args.end()}).out;
   }
 
   std::vector<std::uint32_t> Cardinals(xcb_window_t window, const char* atomName) const {
@@ -201,7 +117,8 @@ class Desktop {
 
  private:
   vantotest::VirtualDisplay server_;
-  pid_t windowManager_ = -1;
+  vantotest::Background windowManager_;
+  vantotest::Sandbox tools_;  // where the tools run
   std::string display_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
@@ -278,18 +195,18 @@ class DesktopTest : public voxiwtest::WindowsTest {
   }
 
   void TearDown() override {
-    Stop(viewer_);
+    viewer_.Stop(SIGTERM, 5000);
     WindowsTest::TearDown();
   }
 
   // Starts voxiw and waits for its managed, mapped window with its client area.
   void StartViewer(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {vantotest::ProgramPath("voxiw").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    viewer_ = Spawn(argv,
-                    Environment({{"DISPLAY", desktop_.Display()}, {"WINDIR", windowsDir_.string()}},
-                                {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}),
-                    (dir_ / "voxiw.log").string());
+    ASSERT_TRUE(viewer_.Start(vantotest::ProgramPath("voxiw").string(), args,
+                              {{"DISPLAY", desktop_.Display()},
+                               {"WINDIR", windowsDir_.string()},
+                               {"QT_QPA_PLATFORM", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt}},
+                              dir_ / "voxiw.log"));
     ASSERT_TRUE(WaitFor(
         [&] {
           const auto windows = desktop_.ClientList();
@@ -341,7 +258,7 @@ class DesktopTest : public voxiwtest::WindowsTest {
   }
 
   Desktop desktop_;
-  pid_t viewer_ = -1;
+  vantotest::Background viewer_;
   std::uint32_t window_ = 0;
   std::uint32_t client_ = 0;
 };
@@ -495,11 +412,9 @@ TEST_F(DesktopTest, PreferencesAndExitKeepTheSettingsFilesModeAndLinks) {
   ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   Key("ctrl+q");
-  int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, 10000));
-  viewer_ = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << vantotest::ReadFile(dir_ / "voxiw.log");
+  int code = -1;
+  ASSERT_TRUE(WaitFor([&] { return viewer_.Ended(code); }, 10000));
+  EXPECT_EQ(code, 0) << vantotest::ReadFile(dir_ / "voxiw.log");
   EXPECT_NE(Read(SettingsPath()).find("Directory="), std::string::npos);
   ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);

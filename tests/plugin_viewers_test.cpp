@@ -6,23 +6,16 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/plugins/places.h"
 #include "tests/support/background.h"
+#include "tests/support/ppm_file.h"
 #include "tests/support/process.h"
 #include "tests/support/virtual_display.h"
-
-#ifndef VANTO_GDK_PIXBUF_MODULEDIR_RELATIVE
-#define VANTO_GDK_PIXBUF_MODULEDIR_RELATIVE ""
-#define VANTO_GDK_PIXBUF_QUERY_LOADERS ""
-#endif
-#ifndef VANTO_QT5_PLUGINS
-#define VANTO_QT5_PLUGINS ""
-#endif
 
 namespace {
 
@@ -31,27 +24,8 @@ using vantotest::FindOnPath;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
 
-// A binary PPM: the viewers' screens (import) and the pictures (the GdkPixbuf client).
-struct Rgb {
-  int width = 0, height = 0;
-  std::string pixels;
-  const char* At(int x, int y) const {
-    return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-  }
-};
-
-Rgb ReadPpm(const std::string& bytes) {
-  std::istringstream in(bytes);
-  std::string magic;
-  int maximum = 0;
-  Rgb rgb;
-  in >> magic >> rgb.width >> rgb.height >> maximum;
-  in.get();
-  if (magic != "P6" || maximum != 255 || !in) return {};
-  rgb.pixels = bytes.substr(static_cast<std::size_t>(in.tellg()));
-  if (rgb.pixels.size() != static_cast<std::size_t>(rgb.width) * rgb.height * 3) return {};
-  return rgb;
-}
+// The viewers' screens as import writes them, and the pictures.
+using Rgb = vantotest::PpmImage;
 
 // True when `picture` appears in `screen` pixel for pixel somewhere.
 bool Shows(const Rgb& screen, const Rgb& picture) {
@@ -103,7 +77,7 @@ class PluginViewer : public ::testing::Test {
     const ProcessResult ppm =
         sandbox_.Run(FindOnPath("convert"), {png.string(), "-depth", "8", "ppm:-"});
     EXPECT_EQ(ppm.exitCode, 0) << ppm.err;
-    return ReadPpm(ppm.out);
+    return vantotest::ParsePpm(ppm.out);
   }
 
   // Starts the viewer on the photograph and captures the screen until the picture shows,
@@ -139,7 +113,7 @@ class PluginViewer : public ::testing::Test {
       const ProcessResult shot =
           shots.Run(FindOnPath("import"),
                     {"-display", display.Name(), "-window", "root", "-depth", "8", file.string()});
-      const Rgb screen = ReadPpm(vantotest::ReadFile(file));
+      const Rgb screen = vantotest::ParsePpm(vantotest::ReadFile(file));
       if (screen.width == 0) {
         last = "no screenshot: " + shot.err;
         continue;

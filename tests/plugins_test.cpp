@@ -14,20 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugins/places.h"
+#include "tests/support/ppm_file.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
-
-// What the build tells of the plug-ins' places (tests/plugins/CMakeLists.txt).
-#ifndef VANTO_GDK_PIXBUF_MODULEDIR_RELATIVE
-#define VANTO_GDK_PIXBUF_MODULEDIR_RELATIVE ""
-#define VANTO_GDK_PIXBUF_QUERY_LOADERS ""
-#endif
-#ifndef VANTO_QT6_PLUGINS
-#define VANTO_QT6_PLUGINS ""
-#endif
-#ifndef VANTO_QT5_PLUGINS
-#define VANTO_QT5_PLUGINS ""
-#endif
 
 namespace {
 
@@ -37,25 +27,7 @@ using vantotest::Sandbox;
 
 const char* const kSamples[] = {"PHOTO", "ASTRO", "BARS", "GREYRAMP", "GREY1"};
 
-// A binary PPM as the clients write it.
-struct Ppm {
-  int width = 0, height = 0;
-  std::string rgb;
-  bool operator==(const Ppm&) const = default;
-};
-
-Ppm ReadPpm(const fs::path& path) {
-  const std::string bytes = vantotest::ReadFile(path);
-  std::istringstream in(bytes);
-  std::string magic;
-  int maximum = 0;
-  Ppm ppm;
-  in >> magic >> ppm.width >> ppm.height >> maximum;
-  in.get();
-  if (magic != "P6" || maximum != 255) return {};
-  ppm.rgb = bytes.substr(static_cast<std::size_t>(in.tellg()));
-  return ppm;
-}
+using Ppm = vantotest::PpmImage;
 
 // Where two pictures first differ, or "" when they are the same.
 std::string Difference(const Ppm& expected, const Ppm& actual) {
@@ -174,7 +146,7 @@ class GdkPixbufLoader : public ::testing::Test {
     const ProcessResult result = Run("gdkpixbuf_client", args);
     if (run != nullptr) *run = result;
     EXPECT_EQ(result.exitCode, 0) << file << ": " << result.out << result.err;
-    return ReadPpm(out);
+    return vantotest::ParsePpm(vantotest::ReadFile(out));
   }
 
   std::unique_ptr<Installed> installed_;
@@ -373,7 +345,7 @@ class QtImagePlugin : public ::testing::TestWithParam<int> {
         installed_->sandbox().Run(client_, {file.string(), out.string()}, "", 60000);
     if (run != nullptr) *run = result;
     EXPECT_EQ(result.exitCode, 0) << file << ": " << result.out << result.err;
-    return ReadPpm(out);
+    return vantotest::ParsePpm(vantotest::ReadFile(out));
   }
 
   std::string client_;

@@ -4,8 +4,6 @@
 // its start to the first paint of the photograph at magnification 2.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -16,18 +14,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/windows/gdi.h"
 #include "platform/windows/qt/objects.h"
+#include "tests/support/background.h"
 #include "tests/support/virtual_display.h"
 #include "voxiw/picture_loader.h"
 #include "voxiw/viewer_window.h"
-
-extern char** environ;
 
 namespace {
 
@@ -211,27 +210,13 @@ void BM_VoxiwStartToFirstPaint(benchmark::State& state) {
   const std::filesystem::path picture = dir / "photo.vnt";
   std::filesystem::copy_file(kPhoto, picture, std::filesystem::copy_options::overwrite_existing);
   const std::string program = std::string(VANTO_BIN_DIR) + "/voxiw";
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
-        std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) {
-      environment.emplace_back(*e);
-    }
-  }
-  environment.push_back("DISPLAY=" + display.Name());
-  environment.push_back("QT_QPA_PLATFORM=xcb");
-  std::vector<char*> envp;
-  for (auto& entry : environment)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string programArgument = program;
-  std::string pictureArgument = picture.string();
-  std::vector<char*> argv = {programArgument.data(), pictureArgument.data(), nullptr};
+  const std::map<std::string, std::optional<std::string>> environment = {
+      {"DISPLAY", display.Name()}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", std::nullopt}};
 
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    vantotest::Background viewer;
+    if (!viewer.Start(program, {picture.string()}, environment, dir / "voxiw.log")) {
       state.SkipWithError("voxiw could not be started");
       break;
     }
@@ -241,8 +226,7 @@ void BM_VoxiwStartToFirstPaint(benchmark::State& state) {
       if (!painted) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     const auto end = std::chrono::steady_clock::now();
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    viewer.Stop(SIGKILL, 5000);
     if (!painted) {
       state.SkipWithError("voxiw painted nothing within 10 s");
       break;

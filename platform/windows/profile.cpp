@@ -1,5 +1,6 @@
 // Profile files read and written line by line; a write replaces the file in one rename
-// and keeps what it replaces: mode, owner, a link.
+// and keeps what it replaces: mode, owner, a link. A file with hard links is rewritten in
+// place instead.
 #include "platform/windows/profile.h"
 
 #include <fcntl.h>
@@ -70,6 +71,8 @@ struct ProfileFile {
   ProfileAccess access = ProfileAccess::Missing;
   std::string reason;  // why an existing file cannot be read
   std::vector<Line> lines;
+  bool fifo = false;        // read as empty, and never written
+  bool hardLinked = false;  // a regular file that has other names
 };
 
 // A missing file (a link to nothing included) holds no settings; so does a FIFO or a
@@ -95,7 +98,10 @@ ProfileFile ReadProfile(const std::string& path) {
   } else if (S_ISDIR(info.st_mode)) {
     file.access = ProfileAccess::Unreadable;
     file.reason = std::strerror(EISDIR);
+  } else if (S_ISFIFO(info.st_mode)) {
+    file.fifo = true;
   } else if (S_ISREG(info.st_mode)) {
+    file.hardLinked = info.st_nlink > 1;
     char chunk[8192];
     for (;;) {
       const ssize_t got = read(fd, chunk, sizeof chunk);
@@ -186,19 +192,15 @@ bool HasLineBreak(std::string_view text) {
 // link, a device is written into. A FIFO is not: with nobody reading it the write would
 // hold the viewer for ever, and it keeps no settings anyway. A file with hard links is
 // rewritten in place, so that its other names keep sharing it.
-bool WriteLines(const std::string& path, const std::vector<Line>& lines) {
-  struct stat info {};
-  const bool exists = stat(path.c_str(), &info) == 0;
-  if (exists && S_ISFIFO(info.st_mode)) return false;
+bool WriteLines(const std::string& path, const ProfileFile& file) {
+  if (file.fifo) return false;
   std::string bytes;
-  for (const Line& line : lines)
+  for (const Line& line : file.lines)
     bytes += line.text + line.ending;
-  if (exists && S_ISREG(info.st_mode) && info.st_nlink > 1) {
-    return host::RewriteInPlace(path, bytes, '\n').Ok();
-  }
-  const std::filesystem::path file(path);
+  if (file.hardLinked) return host::RewriteInPlace(path, bytes, '\n').Ok();
+  const std::filesystem::path target(path);
   std::error_code ignored;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
   return host::WriteFile(path, host::Existing::Replace, bytes).Ok();
 }
 
@@ -282,7 +284,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after),
                  Line{std::string(keyName) + "=" + value, ending});
   }
-  return WriteLines(path, lines) ? TRUE : FALSE;
+  return WriteLines(path, file) ? TRUE : FALSE;
 }
 
 }  // namespace win

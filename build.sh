@@ -38,9 +38,10 @@ install_missing() {  # [extra packages...]
     "${missing[@]}"
 }
 
+# Chained rather than relying on set -e, which bash ignores in a function called from a
+# test (test_half ... || ...): a failed configure must not build an old tree.
 build() {  # preset
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$(nproc)"
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$(nproc)"
 }
 
 # Builds and tests one preset; returns non-zero when either fails.

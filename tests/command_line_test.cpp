@@ -200,6 +200,9 @@ TEST(CommandLine, SettingsTakeTheirValuesInAnyLetterCase) {
 TEST(CommandLine, InstallLeavesCompletionMagicAndIcon) {
   Sandbox sandbox;
   const fs::path prefix = sandbox.Dir() / "prefix";
+  // The install adds to ~/.magic when the prefix is under HOME: the sandbox's own home.
+  fs::create_directories(sandbox.Dir() / "home");
+  sandbox.SetEnv("HOME", (sandbox.Dir() / "home").string());
   const ProcessResult install = sandbox.Run(
       VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;

@@ -1,8 +1,10 @@
 // The install rules: cmake --install of this build into a fresh prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
@@ -18,6 +20,9 @@ using vantotest::Sandbox;
 TEST(Install, CmakeInstallIntoAPrefix) {
   Sandbox sandbox;
   const fs::path prefix = sandbox.Dir() / "prefix";
+  // The install adds to ~/.magic when the prefix is under HOME: the sandbox's own home.
+  fs::create_directories(sandbox.Dir() / "home");
+  sandbox.SetEnv("HOME", (sandbox.Dir() / "home").string());
   const ProcessResult install = sandbox.Run(
       VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
@@ -51,6 +56,48 @@ TEST(Install, CmakeInstallIntoAPrefix) {
       sandbox.Run((prefix / "bin/pc98-command").string(), {"/C", "VOXIM16.EXE", "PIC.VNT"}, "\n");
   EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
   EXPECT_NE(shown.out.find("Drawing..."), std::string::npos) << shown.out;
+}
+
+// An install into a prefix under the home directory adds the magic entry to ~/.magic
+// between its markers: installed twice, the user's own entries stay as they were and the
+// suite's entry is there once, as installed under the prefix.
+TEST(Install, IntoTheHomeDirectoryKeepsTheUsersMagicLines) {
+  const std::string user = "0\tstring\tMYPIC\tmy own picture";
+  for (const std::string& before : {user + "\n", user}) {
+    SCOPED_TRACE(before.ends_with('\n') ? "~/.magic ends its last line"
+                                        : "~/.magic without a final line end");
+    Sandbox sandbox;
+    const fs::path home = sandbox.Dir() / "home";
+    const fs::path prefix = home / ".local";
+    fs::create_directories(home);
+    sandbox.SetEnv("HOME", home.string());
+    sandbox.Write("home/.magic", before);
+    for (int round = 0; round < 2; ++round) {
+      const ProcessResult install =
+          sandbox.Run(VANTO_CMAKE_COMMAND,
+                      {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
+      ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    }
+    const std::vector<std::string> lines = vantotest::Lines(vantotest::ReadFile(home / ".magic"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), user), 1);
+    const auto begin = std::find(lines.begin(), lines.end(), "# BEGIN VANTO picture suite");
+    const auto end = std::find(lines.begin(), lines.end(), "# END VANTO picture suite");
+    ASSERT_NE(begin, lines.end());
+    ASSERT_NE(end, lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), *begin), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), *end), 1);
+    EXPECT_EQ(std::vector<std::string>(begin + 1, end),
+              vantotest::Lines(vantotest::ReadFile(prefix / "share/vanto/vanto.magic")));
+    // file(1) reads both entries from it.
+    if (fs::exists("/usr/bin/file")) {
+      sandbox.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(2, 2)));
+      sandbox.Write("MINE", "MYPIC\n");
+      const std::string magic = (home / ".magic").string();
+      EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "PIC.VNT"}).out.find("VANTO 3"),
+                0u);
+      EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "MINE"}).out, "my own picture\n");
+    }
+  }
 }
 
 }  // namespace

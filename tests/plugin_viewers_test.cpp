@@ -53,6 +53,9 @@ class PluginViewer : public ::testing::Test {
 #endif
     if (FindOnPath("import").empty())
       GTEST_SKIP() << "no import for screenshots (Debian package imagemagick)";
+    // The install adds to ~/.magic when the prefix is under HOME: the sandbox's own home.
+    fs::create_directories(sandbox_.Dir() / "home");
+    sandbox_.SetEnv("HOME", (sandbox_.Dir() / "home").string());
     const ProcessResult install =
         sandbox_.Run(VANTO_CMAKE_COMMAND,
                      {"--install", VANTO_BUILD_DIR, "--prefix", Prefix().string()}, "", 60000);

@@ -216,6 +216,36 @@ TEST(VntmenuLauncher, ATailDosCannotHoldIsNotStarted) {
   EXPECT_EQ(recorder.Files(), Words{std::string(107, 'B')}) << "126 characters still go";
 }
 
+// DOS counts the tail in CP932 bytes: a Japanese name of two bytes a character there, and
+// three in UTF-8, goes when its CP932 tail fits in 126 bytes, however long its UTF-8 is.
+TEST(VntmenuLauncher, ATailIsCountedInCp932Bytes) {
+  std::string fits = "A", tooLong;
+  for (int i = 0; i < 53; ++i)
+    fits += "\u3042";  // 53 characters of 2 bytes and one of 1: 107 bytes, a tail of 126
+  for (int i = 0; i < 54; ++i)
+    tooLong += "\u3044";  // 108 bytes, a tail of 127
+  ASSERT_GT(vntmenu::CommandTail(vntmenu::Settings{}, fits).size(), 126u) << "UTF-8 is longer";
+  Sandbox sandbox;
+  Recorder recorder(sandbox);
+  const std::string comspec = (sandbox.Dir() / "record.sh").string();
+  setenv("COMSPEC", comspec.c_str(), 1);
+  vantotest::MemoryConsole console;
+  std::FILE* keys = std::fopen("/dev/null", "r");
+  ASSERT_NE(keys, nullptr);
+  {
+    pc98::DosKeyboard keyboard(keys, console.Get());
+    vntmenu::MenuState menu(console.Get(), keyboard);
+    menu.Entry(1).fileName = fits;
+    menu.Entry(2).fileName = tooLong;
+    vntmenu::StartViewer(menu, 1);
+    vntmenu::StartViewer(menu, 2);
+  }
+  std::fclose(keys);
+  unsetenv("COMSPEC");
+  EXPECT_EQ(console.Output(), "Command line too long, not started: " + tooLong + "\n");
+  EXPECT_EQ(recorder.Files(), Words{fits});
+}
+
 TEST(VntmenuCatalogue, NothingToShowIsAnError) {
   Sandbox sandbox;
   Recorder recorder(sandbox);

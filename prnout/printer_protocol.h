@@ -53,15 +53,9 @@ class PrinterProtocol {
   explicit PrinterProtocol(pc98::IoPorts& ports, Pause pause);
   explicit PrinterProtocol(pc98::IoPorts& ports);
 
-  // Waits for the ready bit, puts `b` on the data port and pulses the strobe. No time-out:
-  // a printer that stays busy holds the program here.
-  void SendPrinterByte(std::uint8_t b) {
-    while ((ports_.In(pc98::PrinterPort::Status) & pc98::PrinterStatus::Ready) == 0) {
-    }
-    ports_.Out(pc98::PrinterPort::Data, b);
-    ports_.Out(pc98::PrinterPort::Control, pc98::PrinterControl::StrobeLow);
-    ports_.Out(pc98::PrinterPort::Control, pc98::PrinterControl::StrobeHigh);
-  }
+  // The ports' handshake of one byte: waits for the ready bit, puts `b` on the data port
+  // and pulses the strobe. No time-out: a printer that stays busy holds the program here.
+  void SendPrinterByte(std::uint8_t b) { ports_.StrobeBytes(&b, 1); }
   void SendPrinterText(std::string_view t);
   void InitPrinter();
   // The four passes of `band` (yellow, magenta, cyan, black), then the line feed.

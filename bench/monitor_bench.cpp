@@ -27,7 +27,6 @@
 #include "tests/support/process.h"
 #include "tests/support/virtual_display.h"
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -145,7 +144,13 @@ BENCHMARK(BM_ToolWaitingForTheMouseCpu)->Iterations(1)->Unit(benchmark::kMillise
 void BM_PointerMoveToRedrawnRubberBand(benchmark::State& state) {
   Desk& desk = TheDesk();
   if (!desk.ready) return state.SkipWithError("no Xvfb or no monitor");
-  xcb_connection_t* x = xcb_connect(desk.display.Name().c_str(), nullptr);
+  // Disconnected on every way out, a failed connection too.
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+      xcb_connect(desk.display.Name().c_str(), nullptr), &xcb_disconnect);
+  if (xcb_connection_has_error(connection.get()) != 0) {
+    return state.SkipWithError("cannot connect to Xvfb");
+  }
+  xcb_connection_t* x = connection.get();
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
   const auto pixel = [&](int px, int py) {
     xcb_get_image_reply_t* image = xcb_get_image_reply(
@@ -184,7 +189,6 @@ void BM_PointerMoveToRedrawnRubberBand(benchmark::State& state) {
   if (tool.Ended(code) || std::atomic_ref<std::uint8_t>(machine.pointerShown).load() != 0 ||
       std::atomic_ref<std::int16_t>(machine.pointerX).load() != 300) {
     tool.Stop(SIGTERM, 5000);
-    xcb_disconnect(x);
     const std::string why = "somba does not follow the pointer: shown " +
                             std::to_string(machine.pointerShown) + ", x " +
                             std::to_string(machine.pointerX) + ", presses " +
@@ -212,7 +216,6 @@ void BM_PointerMoveToRedrawnRubberBand(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   tool.Stop(SIGTERM, 5000);
-  xcb_disconnect(x);
   std::sort(ms.begin(), ms.end());
   if (ms.empty()) return state.SkipWithError("the outline never showed");
   state.counters["median_ms"] = ms[ms.size() / 2];

@@ -5,7 +5,6 @@
 // any program finds them: a loaders cache made by gdk-pixbuf-query-loaders, QT_PLUGIN_PATH.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -19,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,28 +29,31 @@ const std::string kPhoto = std::string(VANTO_SOURCE_DIR) + "/samples/PHOTO.VNT";
 // A directory with the loaders cache, the MIME type and vnt2png's PNG of the photograph,
 // set up before GdkPixbuf and Qt read their environment.
 struct Setup {
-  fs::path dir;
+  vantotest::Sandbox sandbox;
+  fs::path dir = sandbox.Dir();
   std::string png;
   bool ready = false;
 
-  Setup() : dir(fs::temp_directory_path() / ("vanto-plugins-bench-" + std::to_string(getpid()))) {
+  Setup() {
     fs::create_directories(dir / "mime/packages");
     fs::copy_file(std::string(VANTO_SOURCE_DIR) + "/desktop/vanto.xml",
                   dir / "mime/packages/vanto.xml", fs::copy_options::overwrite_existing);
-    const std::string cache = (dir / "loaders.cache").string();
+    const fs::path cache = dir / "loaders.cache";
     png = (dir / "photo.png").string();
-    const std::string commands =
-        "update-mime-database '" + (dir / "mime").string() + "' >/dev/null 2>&1 && '" +
-        VANTO_GDK_PIXBUF_QUERY_LOADERS + "' '" + VANTO_GDK_PIXBUF_MODULE + "' > '" + cache +
-        "' && '" + VANTO_BIN_DIR + "/vnt2png' -q --output '" + png + "' '" + kPhoto + "'";
-    ready = std::system(commands.c_str()) == 0;
+    const std::string updateMime = vantotest::FindOnPath("update-mime-database");
+    if (!updateMime.empty() && sandbox.Run(updateMime, {(dir / "mime").string()}).exitCode == 0) {
+      const vantotest::ProcessResult query =
+          sandbox.Run(VANTO_GDK_PIXBUF_QUERY_LOADERS, {VANTO_GDK_PIXBUF_MODULE});
+      if (query.exitCode == 0) {
+        sandbox.Write("loaders.cache", query.out);
+        ready =
+            sandbox.Run(std::string(VANTO_BIN_DIR) + "/vnt2png", {"-q", "--output", png, kPhoto})
+                .exitCode == 0;
+      }
+    }
     setenv("GDK_PIXBUF_MODULE_FILE", cache.c_str(), 1);
     setenv("XDG_DATA_DIRS", (dir.string() + ":/usr/share").c_str(), 1);
     setenv("QT_PLUGIN_PATH", VANTO_QT6_PLUGINS, 1);
-  }
-  ~Setup() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 };
 

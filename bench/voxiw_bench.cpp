@@ -24,6 +24,7 @@
 #include "platform/windows/gdi.h"
 #include "platform/windows/qt/objects.h"
 #include "tests/support/background.h"
+#include "tests/support/process.h"
 #include "tests/support/virtual_display.h"
 #include "voxiw/picture_loader.h"
 #include "voxiw/viewer_window.h"
@@ -150,9 +151,8 @@ class VirtualDisplay {
  public:
   VirtualDisplay() {
     std::string why;
-    // The server's log goes into a directory of this run's own.
-    std::string dir = (std::filesystem::temp_directory_path() / "voxiw-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr || !server_.Start(dir, why)) return;
+    // The server's log goes into a directory of this run's own, removed again at the end.
+    if (!server_.Start(logDir_.Dir(), why)) return;
     name_ = server_.Name();
     xcb_connection_t* connection = xcb_connect(name_.c_str(), nullptr);
     if (xcb_connection_has_error(connection) == 0) {
@@ -192,6 +192,7 @@ class VirtualDisplay {
   }
 
  private:
+  vantotest::Sandbox logDir_;  // outlives the server that writes into it
   vantotest::VirtualDisplay server_;
   std::string name_;
   xcb_connection_t* connection_ = nullptr;

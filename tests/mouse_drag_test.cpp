@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 #include "lib/mouse/drag.h"
 #include "lib/mouse/mouse.h"
@@ -174,6 +178,79 @@ TEST(DragLoops, AClickWithoutMovingDrawsNothing) {
     EXPECT_EQ(loop(*bench.mouse, bench.screen), (vanto::Selection{50, 60, 50, 60}));
     for (const Seen& s : bench.seen)
       EXPECT_EQ(s.invertedPixels, 0);
+  }
+}
+
+// The drag of Drag() without its last press: the pointer rests with the figure drawn until
+// the mouse script runs out, and a SIGTERM arrives on that last reading, after which no
+// reading of the loop looks for it any more.
+class EndingPointer final : public pc98::PointerDevice {
+ public:
+  bool Open() override { return true; }
+  pc98::PointerReading Read() override {
+    const int read = reads_++;
+    if (read < 7) return {10, 10, 0};
+    if (read < 37) return {12, 14, 1};
+    if (read < 40) return {12, 14, 0};
+    if (read < 100) return {30, 40, 0};
+    raise(SIGTERM);
+    pc98::ExitProgram(99);
+  }
+  void ShowPointer(bool) override {}
+
+ private:
+  int reads_ = 0;
+};
+
+struct EndingBench : vanto::MemoryMachine {
+  EndingBench() : driver(std::make_unique<EndingPointer>()), mouse(driver) {
+    base = state->pages[0];
+    pc98::MouseRegisters reset;
+    driver.Interrupt(reset);
+  }
+  pc98::GraphicsPage base;
+  pc98::MouseDriver driver;
+  vanto::Mouse mouse;
+};
+
+const EndingBench* gEndingBench = nullptr;
+
+// What the program had installed for SIGTERM: says whether the screen was left as it was,
+// then ends the program by the signal.
+void ReportScreenAndEnd(int signal) {
+  static constexpr char kErased[] = "the figure was erased\n";
+  static constexpr char kLeft[] = "a figure was left on the screen\n";
+  const bool erased = gEndingBench->state->pages[0] == gEndingBench->base;
+  if (write(STDERR_FILENO, erased ? kErased : kLeft,
+            erased ? sizeof kErased - 1 : sizeof kLeft - 1) < 0) {
+    std::_Exit(98);
+  }
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// A signal that lands after the loop's last look at it still ends the program, by the
+// signal and through the program's own handler, once the figure is erased.
+TEST(DragLoopsDeathTest, ASignalOnTheLastReadingEndsTheProgramAfterTheErase) {
+  using Loop = vanto::Selection (*)(vanto::Mouse&, vanto::PlaneScreen&);
+  const std::pair<const char*, Loop> loops[] = {{"DragRectangleA", vanto::DragRectangleA},
+                                                {"DragRectangleB", vanto::DragRectangleB},
+                                                {"DragDirection", vanto::DragDirection}};
+  for (const auto& [name, loop] : loops) {
+    SCOPED_TRACE(name);
+    EXPECT_EXIT(
+        {
+          EndingBench bench;
+          gEndingBench = &bench;
+          std::signal(SIGTERM, ReportScreenAndEnd);
+          try {
+            loop(bench.mouse, bench.screen);
+          } catch (const pc98::ProgramExit& exit) {
+            std::_Exit(exit.Code());
+          }
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "the figure was erased");
   }
 }
 

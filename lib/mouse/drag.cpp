@@ -45,6 +45,12 @@ class Selecting {
     if (drawn_) Toggle(x1_, y1_, x2_, y2_);
     if (!finished_) mouse_.MouseHide();
     RestoreSignals();
+    // A signal that came after the last reading looked for one, or while the loop was being
+    // left, ends the program now, with the figure erased.
+    if (const int signal = gEndingSignal; signal != 0) {
+      gEndingSignal = 0;
+      raise(signal);
+    }
   }
   Selecting(const Selecting&) = delete;
   Selecting& operator=(const Selecting&) = delete;
@@ -86,6 +92,7 @@ class Selecting {
   }
 
   [[noreturn]] void EndBySignal(int signal) {
+    gEndingSignal = 0;
     if (drawn_) Toggle(x1_, y1_, x2_, y2_);
     mouse_.MouseHide();
     finished_ = true;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "platform/host/output_file.h"
 #include "platform/host/shown_name.h"
@@ -47,9 +49,12 @@ bool Newer(const std::string& a, const std::string& b) {
   return first.st_mtim.tv_nsec > second.st_mtim.tv_nsec;
 }
 
-bool IsMemoryRefusal(const std::string& refusal) {
-  return refusal.starts_with("not enough memory");
-}
+// How an attempt at a conversion ended: the refusal (empty when converted), and whether it
+// was for want of memory, which the picture may have when it is converted alone.
+struct Attempt {
+  std::string refusal;
+  bool noMemory = false;
+};
 
 // The raster to write: the picture or its screen, reduced to a thumbnail when asked. The
 // rasters that it is made of are kept in `chain`.
@@ -79,13 +84,15 @@ void BuildRaster(const Picture& picture, const Options& options, RasterChain& ch
 }
 
 // Reads, renders and writes; the PNG's place has been decided by the caller.
-std::string Write(const Conversion& conversion, const Options& options, bool replace) {
+Attempt Write(const Conversion& conversion, const Options& options, bool replace) {
   const std::string& output = conversion.output;
   Picture picture;
   const PlaneLayout layout =
       options.rendering == Rendering::AsShown ? PlaneLayout::AsView16 : PlaneLayout::ByPlaneMode;
-  if (std::string refusal = ReadPicture(conversion.input, layout, picture); !refusal.empty()) {
-    return refusal;
+  vanto::Refusal decoderRefusal = vanto::Refusal::None;
+  if (std::string refusal = ReadPicture(conversion.input, layout, picture, &decoderRefusal);
+      !refusal.empty()) {
+    return {std::move(refusal), decoderRefusal == vanto::Refusal::NoMemory};
   }
   RasterChain chain;
   BuildRaster(picture, options, chain);
@@ -93,31 +100,31 @@ std::string Write(const Conversion& conversion, const Options& options, bool rep
   if (output == kStandardStream) {
     const host::Status written = WritePng(stdout, *chain.result, HeaderTexts(picture.header));
     if (!written || std::fflush(stdout) != 0) {
-      return "cannot write the PNG to standard output" +
-             (written ? std::string() : ": " + written.Message());
+      return {"cannot write the PNG to standard output" +
+              (written ? std::string() : ": " + written.Message())};
     }
     return {};
   }
   host::OutputFile png;
   const host::Status opened =
       png.Open(output, replace ? host::Existing::Replace : host::Existing::Keep);
-  if (!opened) return png.TargetExists() ? ExistsRefusal(output) : opened.Message();
+  if (!opened) return {png.TargetExists() ? ExistsRefusal(output) : opened.Message()};
   if (const host::Status written =
           WritePng(png.Stream(), *chain.result, HeaderTexts(picture.header));
       !written) {
-    return "cannot write " + host::ShownName(output) + ": " + written.Message();
+    return {"cannot write " + host::ShownName(output) + ": " + written.Message()};
   }
   const host::Status committed = png.Commit();
-  if (!committed) return png.TargetExists() ? ExistsRefusal(output) : committed.Message();
+  if (!committed) return {png.TargetExists() ? ExistsRefusal(output) : committed.Message()};
   return {};
 }
 
 // Write, with running out of memory as a refusal.
-std::string TryWrite(const Conversion& conversion, const Options& options, bool replace) {
+Attempt TryWrite(const Conversion& conversion, const Options& options, bool replace) {
   try {
     return Write(conversion, options, replace);
   } catch (const std::bad_alloc&) {
-    return "not enough memory";
+    return {"not enough memory", true};
   }
 }
 
@@ -148,18 +155,18 @@ ConversionResult Convert(const Conversion& conversion, const Options& options,
   const std::uint64_t bytes = fromStream || budget == nullptr
                                   ? 0
                                   : ConversionBytes(input, options.rendering == Rendering::AsShown);
-  std::string refusal;
+  Attempt attempt;
   {
     const Reservation reservation(budget, bytes);
-    refusal = TryWrite(conversion, options, replace);
+    attempt = TryWrite(conversion, options, replace);
   }
   // Beside other pictures the memory can run out where this one alone would fit: it is
   // tried once more with the memory to itself.
-  if (budget != nullptr && IsMemoryRefusal(refusal)) {
+  if (budget != nullptr && attempt.noMemory) {
     const Reservation alone(budget, bytes, true);
-    refusal = TryWrite(conversion, options, replace);
+    attempt = TryWrite(conversion, options, replace);
   }
-  if (!refusal.empty()) return {Outcome::Refused, refusal};
+  if (!attempt.refusal.empty()) return {Outcome::Refused, attempt.refusal};
   return {};
 }
 

@@ -57,7 +57,9 @@ std::string Refusal(const vanto::PictureDecoder& decoder, PlaneLayout layout) {
 
 }  // namespace
 
-std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture) {
+std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture,
+                        vanto::Refusal* refusal) {
+  if (refusal != nullptr) *refusal = vanto::Refusal::None;
   // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
   // an empty file. Reads block as usual from here on.
   // "-" is standard input, read through a descriptor of its own.
@@ -85,7 +87,10 @@ std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& pi
     if (count == 0) break;
     if (!decoder.Feed(buffer.data(), static_cast<std::size_t>(count))) break;
   }
-  if (!decoder.Finish()) return Refusal(decoder, layout);
+  if (!decoder.Finish()) {
+    if (refusal != nullptr) *refusal = decoder.refusal();
+    return Refusal(decoder, layout);
+  }
   picture = decoder.TakePicture();
   return {};
 }

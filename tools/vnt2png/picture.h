@@ -19,7 +19,9 @@ enum class PlaneLayout {
 };
 
 // Reads `path`. Returns an empty string on success, else the one-line reason the file is
-// refused (without its name).
-std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture);
+// refused (without its name); `refusal`, when given, is set to the decoder's refusal
+// (vanto::Refusal::None for a file that could not be opened or read).
+std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture,
+                        vanto::Refusal* refusal = nullptr);
 
 }  // namespace vnt2png

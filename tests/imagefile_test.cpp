@@ -1,6 +1,8 @@
 // Header reading, the run-length decoder and the console output of the shared reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,6 +65,29 @@ TEST(ReadImageHeader, SignatureMustMatchExactly) {
     ImageHeader header;
     EXPECT_EQ(vanto::ReadImageHeader(source, header), HeaderStatus::BadSignature) << signature;
     EXPECT_EQ(source.Position(), 3u) << "nothing is read after a wrong signature";
+  }
+}
+
+// The header's bytes in memory read as the same bytes from a source read.
+TEST(ReadImageHeader, FromBytesInMemory) {
+  std::string grey = Header(0x0140, 0x00C8, {1, 2, 3, 4, 5, 6, 255}, '\x77');
+  grey[65] = 1;
+  std::string wrong = Header(3, 4);
+  wrong.replace(0, 3, "Q_4");
+  for (const std::string& file : {grey, Header(0xFFFF, 1, {7, 0, 0, 0, 0, 0, 9}), wrong}) {
+    std::array<std::uint8_t, vanto::kHeaderBytes> bytes{};
+    std::copy(file.begin(), file.end(), bytes.begin());
+    MemorySource source(file);
+    ImageHeader expected, header;
+    const HeaderStatus status = vanto::ReadImageHeader(source, expected);
+    ASSERT_EQ(vanto::ReadImageHeader(bytes, header), status);
+    if (status != HeaderStatus::Ok) continue;
+    EXPECT_EQ(header.width, expected.width);
+    EXPECT_EQ(header.height, expected.height);
+    EXPECT_EQ(header.writer, expected.writer);
+    EXPECT_EQ(header.reserved2, expected.reserved2);
+    EXPECT_EQ(header.runTable.entries, expected.runTable.entries);
+    EXPECT_EQ(header.planeMode, expected.planeMode);
   }
 }
 

@@ -41,6 +41,20 @@ HeaderStatus ReadLeadingFields(ByteSource& source, ImageHeader& header) {
   return HeaderStatus::Ok;
 }
 
+// A header's bytes in memory as a source; ReadImageHeader reads no more than them.
+class HeaderSpanSource final : public ByteSource {
+ public:
+  explicit HeaderSpanSource(std::span<const std::uint8_t, kHeaderBytes> bytes) : bytes_(bytes) {}
+  std::uint8_t NextByte() override {
+    assert(position_ < bytes_.size());
+    return bytes_[position_++];
+  }
+
+ private:
+  std::span<const std::uint8_t, kHeaderBytes> bytes_;
+  std::size_t position_ = 0;
+};
+
 }  // namespace
 
 HeaderStatus ReadImageHeader(ByteSource& source, ImageHeader& header) {
@@ -57,6 +71,12 @@ HeaderStatus ReadImageHeader(ByteSource& source, ImageHeader& header) {
     source.NextByte();
   }
   return HeaderStatus::Ok;
+}
+
+HeaderStatus ReadImageHeader(std::span<const std::uint8_t, kHeaderBytes> bytes,
+                             ImageHeader& header) {
+  HeaderSpanSource source(bytes);
+  return ReadImageHeader(source, header);
 }
 
 HeaderStatus ReadImageSummary(ByteSource& source, ImageHeader& header) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "lib/imagefile/byte_source.h"
 
@@ -61,6 +62,10 @@ enum class HeaderStatus { Ok, BadSignature };
 
 // Reads offsets 0..127 from a source at offset 0 and leaves it at offset 128.
 HeaderStatus ReadImageHeader(ByteSource& source, ImageHeader& header);
+
+// The same from the header's 128 bytes in memory.
+HeaderStatus ReadImageHeader(std::span<const std::uint8_t, kHeaderBytes> bytes,
+                             ImageHeader& header);
 
 // Reads offsets 0..56 only: the fields from `signature` to `height`.
 HeaderStatus ReadImageSummary(ByteSource& source, ImageHeader& header);

@@ -10,17 +10,6 @@
 namespace vanto {
 namespace {
 
-// The header bytes as a source for ReadImageHeader, which never reads past offset 127.
-class HeaderSource final : public ByteSource {
- public:
-  explicit HeaderSource(const std::uint8_t* bytes) : bytes_(bytes) {}
-  std::uint8_t NextByte() override { return position_ < kHeaderBytes ? bytes_[position_++] : 0; }
-
- private:
-  const std::uint8_t* bytes_;
-  std::size_t position_ = 0;
-};
-
 std::string SizeText(const Picture& picture) {
   return std::to_string(picture.width) + " x " + std::to_string(picture.height);
 }
@@ -95,8 +84,7 @@ bool PictureDecoder::Feed(const std::uint8_t* data, std::size_t size) {
 }
 
 bool PictureDecoder::AcceptHeader() {
-  HeaderSource source(headerBytes_);
-  ReadImageHeader(source, picture_.header);  // the signature is checked already
+  ReadImageHeader(headerBytes_, picture_.header);  // the signature is checked already
   picture_.width = picture_.header.width;
   picture_.height = picture_.header.height;
   picture_.grey = layout_ == PlaneLayout::ByPlaneMode && picture_.header.planeMode == 1;

@@ -9,24 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <span>
 
 #include "lib/imagefile/picture.h"
 
 namespace vantoqt {
 namespace {
-
-// A header's bytes as the reader's byte source.
-class BytesSource final : public vanto::ByteSource {
- public:
-  explicit BytesSource(const QByteArray& bytes) : bytes_(bytes) {}
-  std::uint8_t NextByte() override {
-    return position_ < bytes_.size() ? static_cast<std::uint8_t>(bytes_[position_++]) : 0;
-  }
-
- private:
-  const QByteArray& bytes_;
-  decltype(QByteArray().size()) position_ = 0;
-};
 
 QImage::Format FormatOf(const vanto::ImageHeader& header) {
   return header.planeMode == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
@@ -113,9 +101,13 @@ const std::optional<vanto::ImageHeader>& VntImageHandler::PeekedHeader() const {
   if (device() == nullptr) return header_;
   const QByteArray bytes = device()->peek(static_cast<qint64>(vanto::kHeaderBytes));
   if (bytes.size() != static_cast<decltype(bytes.size())>(vanto::kHeaderBytes)) return header_;
-  BytesSource source(bytes);
   vanto::ImageHeader header;
-  if (vanto::ReadImageHeader(source, header) == vanto::HeaderStatus::Ok) header_ = header;
+  if (vanto::ReadImageHeader(
+          std::span<const std::uint8_t, vanto::kHeaderBytes>(
+              reinterpret_cast<const std::uint8_t*>(bytes.constData()), vanto::kHeaderBytes),
+          header) == vanto::HeaderStatus::Ok) {
+    header_ = header;
+  }
   return header_;
 }
 

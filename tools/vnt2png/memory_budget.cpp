@@ -12,7 +12,6 @@
 #include <limits>
 #include <sstream>
 
-#include "lib/imagefile/byte_source.h"
 #include "lib/imagefile/image_file.h"
 
 namespace vnt2png {
@@ -68,17 +67,6 @@ std::string ControlGroupDir() {
   return {};
 }
 
-class HeaderBytes final : public vanto::ByteSource {
- public:
-  HeaderBytes(const std::uint8_t* bytes, std::size_t count) : bytes_(bytes), count_(count) {}
-  std::uint8_t NextByte() override { return next_ < count_ ? bytes_[next_++] : 0; }
-
- private:
-  const std::uint8_t* bytes_;
-  std::size_t count_;
-  std::size_t next_ = 0;
-};
-
 }  // namespace
 
 std::uint64_t AvailableMemoryBytes(unsigned threads) {
@@ -115,9 +103,8 @@ std::uint64_t ConversionBytes(const std::string& path, bool asShown) {
   }
   close(fd);
   if (got < bytes.size()) return 0;
-  HeaderBytes source(bytes.data(), got);
   vanto::ImageHeader header;
-  if (vanto::ReadImageHeader(source, header) != vanto::HeaderStatus::Ok) return 0;
+  if (vanto::ReadImageHeader(bytes, header) != vanto::HeaderStatus::Ok) return 0;
   const std::uint64_t planes = header.planeMode == 1 ? 1 : 3;
   return planes * header.width * header.height + 64ull * header.width + kConversionOverhead;
 }

@@ -334,31 +334,32 @@ TEST(MouseScript, LineEndsAndLongLines) {
 // A script is read as it plays: a long one checked at the reset takes no more memory than
 // a short one, and a bad line at its very end is still refused at the reset, by its number.
 TEST(ScriptedMouse, ALongScriptIsCheckedWholeButNotKept) {
-  char pattern[] = "/tmp/vanto-mouse-XXXXXX";
-  const int fd = mkstemp(pattern);
-  ASSERT_GE(fd, 0);
-  const std::string path = pattern;
+  // The scripts, the runs' error output and their machine files all live in the sandbox.
+  const vantotest::Sandbox sandbox;
   std::string block;
   for (int i = 0; i < 10000; ++i)
     block += "1000000 320 200 1\n";
+  std::string longScript;
   for (int i = 0; i < 100; ++i)
-    ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+    longScript += block;
   const std::string bad = "1000001 1 one 0\n";
-  ASSERT_EQ(write(fd, bad.data(), bad.size()), ssize_t(bad.size()));
-  close(fd);
+  const std::string path = sandbox.Write("long.txt", longScript + bad).string();
+  const std::string shortPath = sandbox.Write("short.txt", bad).string();
 
-  const auto peakKilobytes = [](const std::string& script) {
+  // dithramp run in a child of its own, so that wait4 reports the peak of that one run.
+  const auto peakKilobytes = [&sandbox](const std::string& script, const std::string& machine) {
+    const std::string machinePath = (sandbox.Dir() / machine).string();
+    const std::string errPath = script + ".err";
+    const std::string program = vantotest::ProgramPath("dithramp").string();
     const pid_t child = fork();
     if (child == 0) {
       setenv("VANTO_MOUSE", script.c_str(), 1);
       setenv("VANTO_MONITOR", "off", 1);
-      char machine[] = "/tmp/vanto-machine-XXXXXX";
-      close(mkstemp(machine));
-      unlink(machine);
-      setenv("VANTO_MACHINE", machine, 1);
-      freopen("/dev/null", "w", stdout);
-      freopen((script + ".err").c_str(), "w", stderr);
-      const std::string program = vantotest::ProgramPath("dithramp").string();
+      setenv("VANTO_MACHINE", machinePath.c_str(), 1);
+      if (freopen("/dev/null", "w", stdout) == nullptr ||
+          freopen(errPath.c_str(), "w", stderr) == nullptr || chdir(sandbox.Dir().c_str()) != 0) {
+        _exit(126);
+      }
       execl(program.c_str(), program.c_str(), nullptr);
       _exit(127);
     }
@@ -367,12 +368,8 @@ TEST(ScriptedMouse, ALongScriptIsCheckedWholeButNotKept) {
     wait4(child, &status, 0, &usage);
     return std::pair<int, long>(WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss);
   };
-  char shortPattern[] = "/tmp/vanto-mouse-XXXXXX";
-  const int shortFd = mkstemp(shortPattern);
-  ASSERT_EQ(write(shortFd, bad.data(), bad.size()), ssize_t(bad.size()));
-  close(shortFd);
-  const auto [shortExit, shortPeak] = peakKilobytes(shortPattern);
-  const auto [longExit, longPeak] = peakKilobytes(path);
+  const auto [shortExit, shortPeak] = peakKilobytes(shortPath, "short.pc98");
+  const auto [longExit, longPeak] = peakKilobytes(path, "long.pc98");
   EXPECT_EQ(shortExit, 1);
   EXPECT_EQ(longExit, 1);
   const std::string err = vantotest::ReadFile(path + ".err");
@@ -380,10 +377,6 @@ TEST(ScriptedMouse, ALongScriptIsCheckedWholeButNotKept) {
       << err;
   // The script is 18 MB; the two runs differ by less than a sixth of it.
   EXPECT_LT(longPeak - shortPeak, 3 * 1024) << shortPeak << " KiB, then " << longPeak << " KiB";
-  for (const std::string& name : {path, std::string(shortPattern)}) {
-    unlink(name.c_str());
-    unlink((name + ".err").c_str());
-  }
 }
 
 }  // namespace

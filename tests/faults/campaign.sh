@@ -389,13 +389,15 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   done
   # Another user runs the programs on this user's machine file.
   chmod 0666 target.machine
-  for program in "pc98 shot /tmp/vanto-nobody-$$.png" "pc98 reset" "view16 $W/$A"; do
+  # Its shot goes to a directory of the work directory that it may write.
+  mkdir -p nobody && chmod 0777 nobody
+  for program in "pc98 shot $W/nobody/shot.png" "pc98 reset" "view16 $W/$A"; do
     bounded 10 setpriv --reuid=nobody --regid=nogroup --clear-groups \
       env VANTO_MACHINE="$W/target.machine" sh -c "printf '\n' | $BIN/$program"
     check hostile "$program as another user on this user's machine file" eval \
       '[ $RC -eq 1 ] && one_line err.txt && [ "$(md5sum <target.machine)" = "$sum_target" ]'
   done
-  rm -f "/tmp/vanto-nobody-$$.png"
+  rm -rf nobody
   chmod 0600 target.machine
   # The default place without a runtime directory: the old shared name, planted.
   mkdir -p home shared

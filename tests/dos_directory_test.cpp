@@ -11,6 +11,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_exec.h"
 #include "platform/dos/dos_file.h"
+#include "tests/support/environment_guard.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -347,23 +348,17 @@ TEST(DosCommandTail, WordsAreSplitAtSpaces) {
 }
 
 TEST(DosEnvironment, ComspecDefaultsToTheSuitesInterpreter) {
-  const char* saved = std::getenv("COMSPEC");
-  const std::string savedValue = saved == nullptr ? "" : saved;
-  unsetenv("COMSPEC");
+  vantotest::EnvironmentGuard env;
+  env.Set("COMSPEC", std::nullopt);
   // The test binary is built beside the programs.
   const std::string interpreter = (std::filesystem::path(VANTO_BIN_DIR) / "pc98-command").string();
   EXPECT_EQ(pc98::ReadEnvironment("COMSPEC"), interpreter);
-  setenv("COMSPEC", "", 1);
+  env.Set("COMSPEC", "");
   EXPECT_EQ(pc98::ReadEnvironment("COMSPEC"), interpreter);
-  setenv("COMSPEC", "/some/shell", 1);
+  env.Set("COMSPEC", "/some/shell");
   EXPECT_EQ(pc98::ReadEnvironment("COMSPEC"), "/some/shell");
-  unsetenv("VANTO_NOT_SET_ANYWHERE");
+  env.Set("VANTO_NOT_SET_ANYWHERE", std::nullopt);
   EXPECT_EQ(pc98::ReadEnvironment("VANTO_NOT_SET_ANYWHERE"), "");
-  if (saved == nullptr) {
-    unsetenv("COMSPEC");
-  } else {
-    setenv("COMSPEC", savedValue.c_str(), 1);
-  }
 }
 
 TEST(DosExec, RunsTheProgramWithTheTailsWordsAndWaits) {

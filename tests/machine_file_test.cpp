@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/machine/machine_file.h"
+#include "tests/support/environment_guard.h"
 #include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
@@ -379,25 +380,18 @@ TEST(MachineFileNames, TheDefaultLiesInAPrivateDirectoryOfTheUser) {
 }
 
 TEST(MachineFileNames, DefaultPathsFollowTheEnvironment) {
-  unsetenv("VANTO_MACHINE");
-  setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
+  vantotest::EnvironmentGuard env;
+  env.Set("VANTO_MACHINE", std::nullopt);
+  env.Set("XDG_RUNTIME_DIR", "/run/user/1234");
   EXPECT_EQ(pc98::MachineFilePath(), "/run/user/1234/vanto-pc98.machine");
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("XDG_STATE_HOME", "/state", 1);
+  env.Set("XDG_RUNTIME_DIR", std::nullopt);
+  env.Set("XDG_STATE_HOME", "/state");
   EXPECT_EQ(pc98::MachineFilePath(), "/state/vanto/pc98.machine");
-  unsetenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string saved = home != nullptr ? home : "";
-  setenv("HOME", "/home/someone/", 1);
+  env.Set("XDG_STATE_HOME", std::nullopt);
+  env.Set("HOME", "/home/someone/");
   EXPECT_EQ(pc98::MachineFilePath(), "/home/someone/.local/state/vanto/pc98.machine");
-  setenv("VANTO_MACHINE", "/some/where", 1);
+  env.Set("VANTO_MACHINE", "/some/where");
   EXPECT_EQ(pc98::MachineFilePath(), "/some/where");
-  unsetenv("VANTO_MACHINE");
-  if (home != nullptr) {
-    setenv("HOME", saved.c_str(), 1);
-  } else {
-    unsetenv("HOME");
-  }
 }
 
 // Two pictures of different palettes, each shown once alone to know its screen.

@@ -31,6 +31,7 @@
 #include "platform/machine/machine_state.h"
 #include "platform/machine/monitor_launch.h"
 #include "tests/support/background.h"
+#include "tests/support/environment_guard.h"
 #include "tests/support/host_status.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
@@ -366,33 +367,7 @@ TEST(MonitorWindow, ShowsTheDisplayPageLiveAndReleasesTheMachine) {
   EXPECT_EQ(MonitorPid(state), 0) << "the monitor releases the machine when it ends";
 }
 
-// Sets environment variables of this process for one test and restores them.
-class EnvironmentGuard {
- public:
-  ~EnvironmentGuard() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using vantotest::EnvironmentGuard;
 
 TEST(MonitorLaunch, StartsOneMonitorInTheBackground) {
   Sandbox sandbox;

@@ -19,6 +19,7 @@
 #include "platform/mouse/live_mouse.h"
 #include "platform/mouse/mouse_driver.h"
 #include "platform/mouse/scripted_mouse.h"
+#include "tests/support/environment_guard.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 
@@ -275,18 +276,12 @@ TEST(LiveMouse, NoMonitorNoDriver) {
   LiveMachine machine;
   machine.state->monitorPid = 0;
   // No monitor is started here: the environment asks for none.
-  const char* before = std::getenv("VANTO_MONITOR");
-  const std::string saved = before != nullptr ? before : "";
-  setenv("VANTO_MONITOR", "off", 1);
+  vantotest::EnvironmentGuard env;
+  env.Set("VANTO_MONITOR", "off");
   vantotest::MemoryConsole console;
   pc98::MouseDriver driver(
       std::make_unique<pc98::LiveMouse>(*machine.state, "unused", console.Get()));
   EXPECT_EQ(Call(driver, Service::Reset).ax, 0);
-  if (before != nullptr) {
-    setenv("VANTO_MONITOR", saved.c_str(), 1);
-  } else {
-    unsetenv("VANTO_MONITOR");
-  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/support/host_status.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/process.h"
+#include "tests/support/screen_files.h"
 
 namespace {
 
@@ -191,6 +192,19 @@ TEST(TextLayer, StandardOutputStaysAsWithoutIt) {
   EXPECT_EQ(run(true), run(false));
 }
 
+// The screen of the earlier machine file below: a pattern of all 16 colours on page 0,
+// the power-on palette with entry 5 changed.
+vantotest::ScreenPicture Version1Screen() {
+  vantotest::ScreenPicture screen;
+  screen.palette = pc98::DefaultPalette();
+  screen.palette[5] = {1, 2, 3};
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x)
+      screen.frame.At(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
+  }
+  return screen;
+}
+
 // A machine file as the first layout of the suite wrote it: the header and the pages.
 std::string Version1File() {
   std::string bytes(pc98::kMachineVersion1Bytes, '\0');
@@ -199,13 +213,9 @@ std::string Version1File() {
   state->version = 1;
   state->sizeBytes = pc98::kMachineVersion1Bytes;
   state->graphicsOn = 1;
-  state->palette[5] = {1, 2, 3};
-  pc98::IndexedFrame frame;
-  for (int y = 0; y < pc98::kScreenHeight; ++y) {
-    for (int x = 0; x < pc98::kScreenWidth; ++x)
-      frame.At(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
-  }
-  pc98::WritePage(state->pages[0], frame);
+  const vantotest::ScreenPicture screen = Version1Screen();
+  state->palette = screen.palette;
+  pc98::WritePage(state->pages[0], screen.frame);
   std::memcpy(bytes.data(), state.get(), bytes.size());
   return bytes;
 }
@@ -214,21 +224,36 @@ TEST(MachineFileLayout, AnEarlierFileIsUpgradedInPlaceWithItsScreenKept) {
   Sandbox sandbox;
   const std::string old = Version1File();
   const std::filesystem::path path = sandbox.Write("old.machine", old);
-  pc98::MachineFile machine;
-  ASSERT_TRUE(vantotest::Succeeded(machine.Open(path.string())));
-  EXPECT_EQ(std::filesystem::file_size(path), sizeof(pc98::MachineState));
-  const pc98::MachineState& state = machine.State();
-  EXPECT_EQ(state.version, pc98::kMachineVersion);
-  EXPECT_EQ(state.sizeBytes, sizeof(pc98::MachineState));
-  EXPECT_EQ(vantotest::ReadFile(path).substr(16, old.size() - 16), old.substr(16))
-      << "the header after its stamp, the palette and both pages are kept byte for byte";
-  for (int row = 0; row < pc98::kTextRows; ++row)
-    EXPECT_EQ(pc98::TextRowUtf8(state.text, row), "");
-  EXPECT_EQ(state.keyBuffer.written, state.keyBuffer.taken);
+  {
+    pc98::MachineFile machine;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(path.string())));
+    EXPECT_EQ(std::filesystem::file_size(path), sizeof(pc98::MachineState));
+    const pc98::MachineState& state = machine.State();
+    EXPECT_EQ(state.version, pc98::kMachineVersion);
+    EXPECT_EQ(state.sizeBytes, sizeof(pc98::MachineState));
+    EXPECT_EQ(vantotest::ReadFile(path).substr(16, old.size() - 16), old.substr(16))
+        << "the header after its stamp, the palette and both pages are kept byte for byte";
+    for (int row = 0; row < pc98::kTextRows; ++row)
+      EXPECT_EQ(pc98::TextRowUtf8(state.text, row), "");
+    EXPECT_EQ(state.keyBuffer.written, state.keyBuffer.taken);
+  }
 
-  // The programs see the old screen.
+  // The programs see the old screen and palette on the upgraded file, and an empty text
+  // layer.
+  sandbox.SetEnv("VANTO_MACHINE", path.string());
   const ProcessResult text = sandbox.Run("pc98", {"text"}, "", 5000);
   EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, std::string(pc98::kTextRows, '\n'));
+  const vantotest::ScreenPicture expected = Version1Screen();
+  const vantotest::ScreenPicture shot = vantotest::ShotScreen(sandbox);
+  EXPECT_EQ(vantotest::Differences(expected, shot), "");
+  for (int entry = 0; entry < pc98::kPaletteEntries; ++entry) {
+    EXPECT_EQ(shot.palette[entry].red, expected.palette[entry].red) << entry;
+    EXPECT_EQ(shot.palette[entry].green, expected.palette[entry].green) << entry;
+    EXPECT_EQ(shot.palette[entry].blue, expected.palette[entry].blue) << entry;
+  }
+  EXPECT_FALSE(std::filesystem::exists(sandbox.MachinePath()))
+      << "the programs ran on the upgraded file, not on a machine of their own";
 
   // A file of that size that is no machine file is refused and left as it is.
   std::string foreign = old;

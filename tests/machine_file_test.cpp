@@ -447,7 +447,9 @@ TEST_F(MachineSharing, AShotWaitsForTheProgramThatDraws) {
       "n=0; until grep -q 'Data Area' out; do sleep 0.02; n=$((n+1)); [ $n -gt 500 ] && exit 9; "
       "done; " +
       Shell(vantotest::ProgramPath("pc98")) +
-      " shot early.png >/dev/null 2>shot.err & shot=$!; sleep 0.5; "
+      " shot early.png >/dev/null 2>shot.err & shot=$!; "
+      // The shot has started waiting once it said so.
+      "n=0; until [ -s shot.err ]; do sleep 0.02; n=$((n+1)); [ $n -gt 500 ] && exit 9; done; "
       "[ -e early.png ] && echo 'shot before the picture'; echo >&3; exec 3>&-; wait $shot; "
       "echo \"shot $?\"";
   const ProcessResult run = sandbox_.Run("/bin/sh", {"-c", script});

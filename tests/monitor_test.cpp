@@ -774,16 +774,14 @@ TEST(MonitorKeyboard, ARunAnsweredFromTheMonitorIsTheRunThroughAPipe) {
   const auto xdotool = [&](std::vector<std::string> args) {
     return Xdotool(sandbox, display.Name(), args).exitCode == 0;
   };
-  // The anchor is where the pointer was read before the press was seen: the move is
-  // given time to arrive first, as a hand gives it.
-  const auto at = [&](int x, int y) {
-    return std::vector<std::string>{"mousemove",
-                                    std::to_string(window.x + x),
-                                    std::to_string(window.y + y),
-                                    "sleep",
-                                    "0.2",
-                                    "click",
-                                    "1"};
+  // The anchor is where the pointer was read before the press was seen: the click waits
+  // until the machine's pointer has reached the place, as a hand's move arrives first. The
+  // window shows the screen one to one.
+  const auto clickAt = [&](int x, int y) {
+    return xdotool({"mousemove", std::to_string(window.x + x), std::to_string(window.y + y)}) &&
+           WaitFor([&] { return Shared(state.pointerX) == x && Shared(state.pointerY) == y; },
+                   5000) &&
+           xdotool({"click", "1"});
   };
   const auto waitingFor = [&](pc98::WaitKind kind) {
     return WaitFor([&] { return Shared(state.wait.kind) == kind && Shared(state.wait.pid) != 0; },
@@ -804,11 +802,11 @@ TEST(MonitorKeyboard, ARunAnsweredFromTheMonitorIsTheRunThroughAPipe) {
   });
   EXPECT_TRUE(waitingFor(pc98::WaitKind::Mouse));
   EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerShown) == 1; }, 5000));
-  EXPECT_TRUE(xdotool(at(100, 50)));
+  EXPECT_TRUE(clickAt(100, 50));
   EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerShown) == 0; }, 5000));
   EXPECT_TRUE(
       xdotool({"mousemove", std::to_string(window.x + 200), std::to_string(window.y + 90)}));
-  EXPECT_TRUE(xdotool(at(299, 150)));
+  EXPECT_TRUE(clickAt(299, 150));
   EXPECT_TRUE(waitingFor(pc98::WaitKind::Line));
   std::string title;
   EXPECT_TRUE(WaitFor(

@@ -3,7 +3,10 @@
 // band is erased (drawn once more) and the pointer hidden before the program ends.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine/machine_file.h"
@@ -55,22 +58,38 @@ TEST(SelectionEnd, TheFigureIsErasedAndThePointerHiddenOnEveryWayOut) {
         command += " " + arg;
       if (ending.signal != nullptr) {
         // Job control, so that the program in the background gets SIGINT as from a terminal
-        // (a shell without it starts background programs with SIGINT ignored).
-        command =
-            "set -m; " + command + " & p=$!; sleep 1; kill -" + ending.signal + " $p; wait $p";
+        // (a shell without it starts background programs with SIGINT ignored). The signal
+        // comes once the test has seen the figure on the screen and made the file `go`.
+        command = "set -m; " + command +
+                  " & p=$!; n=0; until [ -e go ] || [ $n -gt 600 ]; do sleep 0.02; "
+                  "n=$((n+1)); done; kill -" +
+                  ending.signal + " $p; wait $p";
       }
-      const ProcessResult run =
-          sandbox.Run("/bin/bash", {"-c", command, vantotest::ProgramPath(tool.name).string()},
-                      "0\n15\n", 15000);
+      pc98::MachineFile machine;
+      ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
+      const pc98::MachineState& state = machine.State();
+      const auto plain = std::make_unique<pc98::MachineState>();
+      std::memcpy(&plain->pages, &state.pages, sizeof plain->pages);
+      ProcessResult run;
+      std::thread program([&] {
+        run = sandbox.Run("/bin/bash", {"-c", command, vantotest::ProgramPath(tool.name).string()},
+                          "0\n15\n", 20000);
+      });
+      if (ending.signal != nullptr) {
+        EXPECT_TRUE(vantotest::WaitFor(
+            [&] { return std::memcmp(&state.pages, &plain->pages, sizeof plain->pages) != 0; },
+            10000))
+            << "no figure was drawn before the signal";
+        sandbox.Write("go", "");
+      }
+      program.join();
       EXPECT_EQ(run.exitCode, ending.exitCode) << run.out << run.err;
       if (ending.signal == nullptr) {
         EXPECT_NE(run.out.find("mouse script ended"), std::string::npos) << run.out;
       }
       const vantotest::ScreenPicture after = vantotest::ShotScreen(sandbox);
       EXPECT_EQ(vantotest::Differences(before, after), "") << "a figure was left on the screen";
-      pc98::MachineFile machine;
-      ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
-      EXPECT_EQ(machine.State().pointerShown, 0) << "the pointer was left shown";
+      EXPECT_EQ(state.pointerShown, 0) << "the pointer was left shown";
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,22 +294,31 @@ std::vector<std::string> Lines(const std::string& text) {
 // decoding.
 TEST(TextLayerRun, View16WritesItsReportsOnTheTextScreen) {
   Sandbox sandbox;
+  // view16 reads Return from a FIFO that the test holds open (read and write, so that the
+  // open never blocks) and writes to once the prompt is on the text screen.
+  const std::filesystem::path answer = sandbox.Dir() / "answer";
+  ASSERT_EQ(mkfifo(answer.c_str(), 0600), 0);
+  const int answerFd = open(answer.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(answerFd, 0);
   ProcessResult view;
   std::thread viewer([&] {
-    view = sandbox.Run(
-        "/bin/sh",
-        {"-c", "(sleep 2; echo) | \"$0\" \"$1\"", vantotest::ProgramPath("view16").string(),
-         vantotest::SourcePath("samples/PHOTO.VNT").string()},
-        "", 20000);
+    view =
+        sandbox.Run("/bin/sh",
+                    {"-c", "exec \"$0\" \"$1\" <answer", vantotest::ProgramPath("view16").string(),
+                     vantotest::SourcePath("samples/PHOTO.VNT").string()},
+                    "", 20000);
   });
   std::vector<std::string> waiting;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1800);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    waiting = MachineRows(sandbox);
-  } while (waiting.size() > 4 && waiting[4] != "Push [RETURN]" &&
-           std::chrono::steady_clock::now() < deadline);
+  const bool prompted = vantotest::WaitFor(
+      [&] {
+        waiting = MachineRows(sandbox);
+        return waiting.size() > 4 && waiting[4] == "Push [RETURN]";
+      },
+      10000);
+  EXPECT_EQ(write(answerFd, "\n", 1), 1);
+  close(answerFd);
   viewer.join();
+  EXPECT_TRUE(prompted) << "view16 did not wait for Return on the text screen";
   ASSERT_EQ(view.exitCode, 0) << view.out << view.err;
   const std::vector<std::string> out = Lines(view.out);
   ASSERT_GT(out.size(), 8u);

@@ -644,8 +644,8 @@ TEST_F(WindowTest, OpenFindsTypedNamesWithoutRegardToCase) {
       QApplication::processEvents();
       enabledEmpty = open->isEnabled();
       name->setText(QString::fromStdString(c.typed));
-      QTest::qWait(50);  // the dialog's own checks of the name run first
-      enabled = open->isEnabled();
+      // The dialog's own checks of the name run first.
+      enabled = QTest::qWaitFor([&] { return open->isEnabled(); }, 5000);
       QTest::mouseClick(open, Qt::LeftButton);
       if (dialog->isVisible()) dialog->reject();
     });

@@ -226,12 +226,14 @@ TEST(CommandLine, InstallLeavesCompletionMagicAndIcon) {
   sandbox.Write("PIC.VNT", header);
   sandbox.Write("NOT.VNT", "Q_ but no 3");
   const std::string magic = (prefix / "share/vanto/vanto.magic").string();
-  if (fs::exists("/usr/bin/file")) {
-    EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "PIC.VNT"}).out,
+  // Without file(1) the rest is still checked, and the test then says what it left out.
+  const std::string file = vantotest::FindOnPath("file");
+  if (!file.empty()) {
+    EXPECT_EQ(sandbox.Run(file, {"-b", "-m", magic, "PIC.VNT"}).out,
               "VANTO 3 picture, 320 x 200\n");
-    EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "--mime-type", "-m", magic, "PIC.VNT"}).out,
+    EXPECT_EQ(sandbox.Run(file, {"-b", "--mime-type", "-m", magic, "PIC.VNT"}).out,
               "image/x-vanto\n");
-    EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "NOT.VNT"}).out.find("VANTO"),
+    EXPECT_EQ(sandbox.Run(file, {"-b", "-m", magic, "NOT.VNT"}).out.find("VANTO"),
               std::string::npos);
   }
 
@@ -277,6 +279,8 @@ TEST(CommandLine, InstallLeavesCompletionMagicAndIcon) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, c.expected) << run.err;
   }
+  if (file.empty())
+    GTEST_SKIP() << "file is not installed (Debian package file): magic not checked";
 }
 
 // view16 and the ramp tools, having drawn with no monitor running, say once on a terminal
@@ -290,8 +294,8 @@ TEST(CommandLine, DrawingWithoutAMonitorSaysWhereThePictureWent) {
   EXPECT_EQ(piped.exitCode, 0);
   EXPECT_EQ(piped.err, "") << "not a terminal: no hint";
 
-  const std::string script = "/usr/bin/script";
-  if (!fs::exists(script)) GTEST_SKIP() << "no script (Debian package bsdutils) for a terminal";
+  const std::string script = vantotest::FindOnPath("script");
+  if (script.empty()) GTEST_SKIP() << "no script (Debian package bsdutils) for a terminal";
   // Standard output into a file, standard error on script's terminal.
   const auto onTerminal = [&](const std::string& command) {
     return sandbox.Run(script, {"-q", "-e", "-c", command, "/dev/null"}, "", 20000);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/output_file.h"
+#include "tests/support/background.h"
 #include "tests/support/png_file.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
@@ -27,27 +29,17 @@ namespace fs = std::filesystem;
 using vantotest::Sandbox;
 
 // Starts `program` in the sandbox as Sandbox::Run would, without waiting for it.
-pid_t Start(const Sandbox& sandbox, const std::string& program,
-            const std::vector<std::string>& args) {
-  const std::string path = vantotest::ProgramPath(program).string();
-  std::vector<std::string> argText{path};
-  argText.insert(argText.end(), args.begin(), args.end());
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(sandbox.Dir().c_str()) != 0) _exit(127);
-  setenv("VANTO_MACHINE", sandbox.MachinePath().c_str(), 1);
-  setenv("VANTO_PAUSE", "off", 1);
-  setenv("VANTO_MONITOR", "off", 1);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  freopen("/dev/null", "w", stdout);
-  freopen("/dev/null", "w", stderr);
-  std::vector<char*> argv;
-  for (std::string& text : argText)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
-  execv(path.c_str(), argv.data());
-  _exit(127);
+bool Start(const Sandbox& sandbox, const std::string& program, const std::vector<std::string>& args,
+           vantotest::Background& started) {
+  vantotest::Background::Options options;
+  options.workingDirectory = sandbox.Dir();
+  return started.Start(vantotest::ProgramPath(program).string(), args,
+                       {{"VANTO_MACHINE", sandbox.MachinePath().string()},
+                        {"VANTO_PAUSE", "off"},
+                        {"VANTO_MONITOR", "off"},
+                        {"DISPLAY", std::nullopt},
+                        {"WAYLAND_DISPLAY", std::nullopt}},
+                       "/dev/null", options);
 }
 
 // The names in `dir` that begin with a dot: temporaries.
@@ -84,14 +76,14 @@ TEST(InterruptedOutput, AKilledVnt2pngBatchLeavesWholePngsAndNoTemporaries) {
   for (const int signal : {SIGKILL, SIGTERM}) {
     for (const int delayMs : {15, 40, 80, 150, 300}) {
       fs::remove_all(sandbox.Dir() / "out");
-      const pid_t pid = Start(sandbox, "vnt2png", args);
+      vantotest::Background batch;
+      ASSERT_TRUE(Start(sandbox, "vnt2png", args, batch));
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      kill(pid, signal);
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      if (WIFSIGNALED(status)) {
+      const int code = batch.Stop(signal, 10000);
+      ASSERT_NE(code, -1) << "the batch did not end";
+      if (code != 0) {
         ++interrupted;
-        EXPECT_EQ(WTERMSIG(status), signal) << "ended by the signal, as usual";
+        EXPECT_EQ(code, 128 + signal) << "ended by the signal, as usual";
       }
       if (!fs::exists(sandbox.Dir() / "out")) continue;
       for (const auto& entry : fs::directory_iterator(sandbox.Dir() / "out")) {
@@ -117,11 +109,11 @@ TEST(InterruptedOutput, AKilledPc98ShotLeavesTheOldPngOrTheNewOneAndNoTemporary)
   ASSERT_EQ(sandbox.Run("pc98", {"reset"}).exitCode, 0);
   ASSERT_EQ(sandbox.Run("pc98", {"shot", "shot.png"}).exitCode, 0);
   for (int round = 0; round < 24; ++round) {
-    const pid_t pid = Start(sandbox, "pc98", {"shot", "shot.png"});
+    vantotest::Background shot;
+    ASSERT_TRUE(Start(sandbox, "pc98", {"shot", "shot.png"}, shot));
     std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 12)));
     const int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
-    kill(pid, signal);
-    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    ASSERT_NE(shot.Stop(signal, 10000), -1) << "round " << round;
     // As above: what a kill -9 may leave goes with the next output.
     if (signal == SIGKILL) {
       ASSERT_EQ(sandbox.Run("pc98", {"shot", "next.png"}).exitCode, 0);

@@ -3,7 +3,6 @@
 // colours, changes followed live) and its start from a program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,6 +32,7 @@
 #include "tests/support/background.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/host_status.h"
+#include "tests/support/png_file.h"
 #include "tests/support/process.h"
 #include "tests/support/screen_files.h"
 #include "tests/support/virtual_display.h"
@@ -142,21 +142,33 @@ Expected ExpectedScreen(const pc98::MachineState& state) {
   return FromFrame(frame, pc98::PaletteToRgb8(state.palette));
 }
 
-// A 640x400 PNG of any colour type as 8-bit RGB (pc98 shot --with-text writes RGB).
-bool ReadRgbPng(const std::filesystem::path& path, Expected& expected) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  if (image.width != pc98::kScreenWidth || image.height != pc98::kScreenHeight) {
-    png_image_free(&image);
+// The colours of a 640x400 PNG, through its palette when it has one.
+bool ReadPngColours(const std::filesystem::path& path, Expected& expected) {
+  const vantotest::PngFile png = vantotest::ReadPng(path);
+  if (!png.error.empty() || png.width != pc98::kScreenWidth || png.height != pc98::kScreenHeight ||
+      png.bitDepth != 8) {
     return false;
   }
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-  for (std::size_t i = 0; i < expected.pixels.size(); ++i)
-    expected.pixels[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    for (int x = 0; x < pc98::kScreenWidth; ++x) {
+      const png_color colour = png.Colour(x, y);
+      expected.pixels[static_cast<std::size_t>(y) * pc98::kScreenWidth + x] = {
+          colour.red, colour.green, colour.blue};
+    }
+  }
   return true;
+}
+
+// Waits up to `timeoutMs` until `pid` is a zombie: ended and not yet reaped.
+bool BecomesZombie(pid_t pid, int timeoutMs) {
+  return WaitFor(
+      [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        return text.find(") Z") != std::string::npos;
+      },
+      timeoutMs);
 }
 
 // Screen pixels whose colour differs in `shot`, the picture's top left corner at (left, top);
@@ -240,14 +252,7 @@ TEST(MonitorRunning, OnlyALiveProcessWithAFreshBeatCounts) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) _exit(0);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        return text.find(") Z") != std::string::npos;
-      },
-      5000));
+  ASSERT_TRUE(BecomesZombie(child, 5000));
   state->monitorPid = child;
   state->monitorBeatMs = pc98::MonotonicMs();
   EXPECT_FALSE(pc98::MonitorRunning(*state)) << "a zombie is no monitor";
@@ -451,7 +456,7 @@ TEST(MonitorLaunch, View16OnADesktopShowsThePictureInTheMonitor) {
   ASSERT_EQ(shot.exitCode, 0) << shot.err;
   EXPECT_EQ(shot.err, "");
   Expected expected;
-  ASSERT_TRUE(ReadRgbPng(sandbox.Dir() / "screen.png", expected));
+  ASSERT_TRUE(ReadPngColours(sandbox.Dir() / "screen.png", expected));
 
   Screenshot seen;
   int left = 0, top = 0;
@@ -681,14 +686,7 @@ TEST(MonitorLaunch, AKilledMonitorHoldsNothing) {
   Background monitor;
   ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
   kill(monitor.Pid(), SIGKILL);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::ifstream stat("/proc/" + std::to_string(monitor.Pid()) + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        return text.find(") Z") != std::string::npos;
-      },
-      5000));
+  ASSERT_TRUE(BecomesZombie(monitor.Pid(), 5000));
   sandbox.UnsetEnv("VANTO_MOUSE");  // the live mouse, and no monitor is started
   const ProcessResult dithramp = sandbox.Run("dithramp", {}, "", 10000);
   EXPECT_FALSE(dithramp.timedOut) << "a tool waits for a monitor that was killed";

@@ -246,8 +246,8 @@ TEST_F(GdkPixbufLoader, FileWithoutExtensionIsRecognisedByContent) {
 
 // gdk-pixbuf-thumbnailer, which file managers run for every picture they show.
 TEST_F(GdkPixbufLoader, ThumbnailerMakesVnt2pngsPixels) {
-  const char* thumbnailer = "/usr/bin/gdk-pixbuf-thumbnailer";
-  if (!fs::exists(thumbnailer))
+  const std::string thumbnailer = vantotest::FindOnPath("gdk-pixbuf-thumbnailer");
+  if (thumbnailer.empty())
     GTEST_SKIP() << "no gdk-pixbuf-thumbnailer (Debian package libgdk-pixbuf2.0-bin)";
   for (const char* sample : kSamples) {
     SCOPED_TRACE(sample);

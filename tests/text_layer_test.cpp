@@ -275,16 +275,11 @@ std::vector<std::string> MachineRows(const Sandbox& sandbox) {
   return Rows(machine.State().text);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    line.erase(line.find_last_not_of(' ') + 1);  // the text screen keeps no trailing blanks
-    lines.push_back(line);
-    start = end + 1;
-  }
+// The lines of a program's output as the text screen keeps them: no trailing blanks.
+std::vector<std::string> ScreenLines(const std::string& text) {
+  std::vector<std::string> lines = vantotest::Lines(text);
+  for (std::string& line : lines)
+    line.erase(line.find_last_not_of(' ') + 1);
   return lines;
 }
 
@@ -320,7 +315,7 @@ TEST(TextLayerRun, View16WritesItsReportsOnTheTextScreen) {
   viewer.join();
   EXPECT_TRUE(prompted) << "view16 did not wait for Return on the text screen";
   ASSERT_EQ(view.exitCode, 0) << view.out << view.err;
-  const std::vector<std::string> out = Lines(view.out);
+  const std::vector<std::string> out = ScreenLines(view.out);
   ASSERT_GT(out.size(), 8u);
   ASSERT_EQ(waiting.size(), static_cast<std::size_t>(pc98::kTextRows));
   for (int row = 0; row < 5; ++row)
@@ -350,7 +345,7 @@ TEST(TextLayerRun, PromptsAndAnswersOfARampTool) {
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const ProcessResult text = sandbox.Run("pc98", {"text"});
   ASSERT_EQ(text.exitCode, 0);
-  const std::vector<std::string> rows = Lines(text.out);
+  const std::vector<std::string> rows = ScreenLines(text.out);
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(pc98::kTextRows));
   EXPECT_EQ(rows[0], "グラデーション開始パレット番号：");
   EXPECT_EQ(rows[1], "3");

@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "platform/dos/dos_keyboard.h"
 #include "platform/machine/frame.h"
@@ -30,6 +28,7 @@ namespace {
 using vantotest::Lines;
 using vantotest::ProcessResult;
 using vantotest::Sandbox;
+using vantotest::WaitFor;
 using Words = std::vector<std::string>;
 
 const std::string kInstructionLine = "テンキーで選択、スペースでマーク／リセット、リターンでロード";
@@ -613,7 +612,7 @@ TEST(VntmenuChain, TheWindowsViewerWithoutADesktopSaysSoInOneLine) {
 class VntmenuTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kTmux)) GTEST_SKIP() << "no " << kTmux << " (Debian package tmux)";
+    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
     socket_ = (sandbox.Dir() / "tmux.sock").string();
   }
   void TearDown() override {
@@ -622,7 +621,7 @@ class VntmenuTerminal : public testing::Test {
   ProcessResult Tmux(const Words& args) const {
     Words all{"-S", socket_};
     all.insert(all.end(), args.begin(), args.end());
-    return sandbox.Run(kTmux, all, "", 10000);
+    return sandbox.Run(tmux_, all, "", 10000);
   }
   // The pane's rows, with SGR sequences when `escapes`.
   std::vector<std::string> Screen(bool escapes = false) const {
@@ -632,35 +631,24 @@ class VntmenuTerminal : public testing::Test {
   }
   // Waits (at most 10 s) until row `row` (1-based) of the pane reads `text` from column 1.
   bool WaitForRow(int row, const std::string& text) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::vector<std::string> rows = Screen();
-      if (static_cast<int>(rows.size()) >= row &&
-          rows[static_cast<std::size_t>(row - 1)].rfind(text, 0) == 0) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return WaitFor(
+        [&] {
+          const std::vector<std::string> rows = Screen();
+          return static_cast<int>(rows.size()) >= row &&
+                 rows[static_cast<std::size_t>(row - 1)].rfind(text, 0) == 0;
+        },
+        10000);
   }
+  // Waits (at most 10 s) until `path` exists and holds something.
   bool WaitForFile(const std::filesystem::path& path) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (std::filesystem::exists(path) && !vantotest::ReadFile(path).empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return WaitFor(
+        [&] { return std::filesystem::exists(path) && !vantotest::ReadFile(path).empty(); }, 10000);
   }
 
   // Waits (at most 10 s) until the pane's rows satisfy `ready`.
   template <typename Ready>
   bool WaitForScreen(Ready ready) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (ready(Screen())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return WaitFor([&] { return ready(Screen()); }, 10000);
   }
   static bool HasRow(const std::vector<std::string>& rows, const std::string& text) {
     return std::find(rows.begin(), rows.end(), text) != rows.end();
@@ -706,12 +694,7 @@ class VntmenuTerminal : public testing::Test {
   }
   // Waits (at most 10 s) until process `pid` has ended and been reaped.
   static bool WaitForExit(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return WaitFor([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, 10000);
   }
   // The menu's process id, once it has started.
   pid_t MenuPid() const {
@@ -720,7 +703,7 @@ class VntmenuTerminal : public testing::Test {
     return static_cast<pid_t>(std::stol(vantotest::ReadFile(file)));
   }
 
-  static constexpr const char* kTmux = "/usr/bin/tmux";
+  const std::string tmux_ = vantotest::FindOnPath("tmux");
   Sandbox sandbox;
   std::string socket_;
   int servers_ = 0;
@@ -938,9 +921,7 @@ TEST_F(VntmenuTerminal, ArrowKeysInBothCursorKeyModesAndShiftJisNames) {
     EXPECT_EQ(Screen()[5], " ｱｲｳ.VNT       TESTER    90/01/02 12:00:00   (2,2)") << "not marked";
     // Keypad Enter as the application keypad sends it.
     Tmux({"send-keys", "-t", "menu", "-H", "1b", "4f", "4d"});
-    const auto deadlineStart = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (recorder.Files().size() <= i && std::chrono::steady_clock::now() < deadlineStart)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitFor([&] { return recorder.Files().size() > i; }, 10000);
     ASSERT_EQ(recorder.Files().size(), i + 1) << "started by keypad Enter";
   }
   EXPECT_EQ(recorder.Files(), (Words{"写真.VNT", "写真.VNT"}));

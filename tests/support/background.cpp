@@ -65,6 +65,9 @@ bool Background::Start(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   if (handed >= 0) posix_spawn_file_actions_adddup2(&actions, handed, 3);
+  if (!options.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (options.ownProcessGroup) {

@@ -21,8 +21,9 @@ class Background {
 
   // How the program is started beyond its arguments, environment and log.
   struct Options {
-    int descriptor3 = -1;          // a descriptor of this process, given to it as its 3
-    bool ownProcessGroup = false;  // it and its children signalled as one group
+    int descriptor3 = -1;                      // a descriptor of this process, given to it as its 3
+    bool ownProcessGroup = false;              // it and its children signalled as one group
+    std::filesystem::path workingDirectory{};  // where it runs; empty: where this process is
   };
 
   // Starts `program` with `args`. Standard input is /dev/null; standard output and error

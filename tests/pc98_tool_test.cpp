@@ -24,7 +24,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 400;
 
 // The PNG to write: one byte per sample in `samples` (1 channel, or 3 for RGB).
-struct PngSpec {
+struct TestPng {
   int width = kWidth;
   int height = kHeight;
   int colourType = PNG_COLOR_TYPE_PALETTE;
@@ -34,7 +34,7 @@ struct PngSpec {
 };
 
 // Nothing with a destructor is created here after setjmp.
-bool WritePngFile(const char* path, const PngSpec* spec) {
+bool WritePngFile(const char* path, const TestPng* picture) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -46,16 +46,17 @@ bool WritePngFile(const char* path, const PngSpec* spec) {
   }
   png_init_io(png, file);
   png_set_check_for_invalid_index(png, 0);  // the refusal of such files is tested
-  png_set_IHDR(png, info, spec->width, spec->height, spec->bitDepth, spec->colourType,
+  png_set_IHDR(png, info, picture->width, picture->height, picture->bitDepth, picture->colourType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec->palette.empty()) {
-    png_set_PLTE(png, info, spec->palette.data(), static_cast<int>(spec->palette.size()));
+  if (!picture->palette.empty()) {
+    png_set_PLTE(png, info, picture->palette.data(), static_cast<int>(picture->palette.size()));
   }
   png_write_info(png, info);
-  if (spec->bitDepth < 8) png_set_packing(png);
-  const int channels = spec->colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
-  for (int y = 0; y < spec->height; ++y) {
-    png_write_row(png, spec->samples.data() + static_cast<std::size_t>(y) * spec->width * channels);
+  if (picture->bitDepth < 8) png_set_packing(png);
+  const int channels = picture->colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+  for (int y = 0; y < picture->height; ++y) {
+    png_write_row(
+        png, picture->samples.data() + static_cast<std::size_t>(y) * picture->width * channels);
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -67,26 +68,26 @@ int Pattern(int x, int y) {
   return (x / 3 + y / 25) % 16;
 }
 
-PngSpec PatternPng(int bitDepth, int paletteSize) {
-  PngSpec spec;
-  spec.bitDepth = bitDepth;
+TestPng PatternPng(int bitDepth, int paletteSize) {
+  TestPng picture;
+  picture.bitDepth = bitDepth;
   for (int i = 0; i < paletteSize; ++i) {
     const auto v = static_cast<png_byte>(i * 17);
-    spec.palette.push_back({v, static_cast<png_byte>(255 - v), v});
+    picture.palette.push_back({v, static_cast<png_byte>(255 - v), v});
   }
-  spec.samples.resize(static_cast<std::size_t>(kWidth) * kHeight);
+  picture.samples.resize(static_cast<std::size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      spec.samples[y * kWidth + x] = static_cast<png_byte>(Pattern(x, y) % paletteSize);
+      picture.samples[y * kWidth + x] = static_cast<png_byte>(Pattern(x, y) % paletteSize);
     }
   }
-  return spec;
+  return picture;
 }
 
 std::filesystem::path WritePng(const Sandbox& sandbox, const std::string& name,
-                               const PngSpec& spec) {
+                               const TestPng& picture) {
   const std::filesystem::path path = sandbox.Dir() / name;
-  EXPECT_TRUE(WritePngFile(path.c_str(), &spec)) << name;
+  EXPECT_TRUE(WritePngFile(path.c_str(), &picture)) << name;
   return path;
 }
 
@@ -156,17 +157,17 @@ TEST(Pc98Tool, ResetThenShotIsBlankWithTheDefaultPalette) {
 
 TEST(Pc98Tool, LoadThenShotRoundTripsIndicesAndRoundsThePalette) {
   Sandbox sandbox;
-  PngSpec spec = PatternPng(8, 16);
+  TestPng picture = PatternPng(8, 16);
   // 8-bit values and the levels they round to, (v + 8) / 17 capped at 15.
-  spec.palette[0] = {0, 8, 9};       // 0, 0, 1
-  spec.palette[1] = {255, 250, 17};  // 15, 15, 1
-  spec.palette[2] = {25, 26, 42};    // 1, 2, 2
-  spec.palette[3] = {43, 60, 76};    // 3, 4, 4
+  picture.palette[0] = {0, 8, 9};       // 0, 0, 1
+  picture.palette[1] = {255, 250, 17};  // 15, 15, 1
+  picture.palette[2] = {25, 26, 42};    // 1, 2, 2
+  picture.palette[3] = {43, 60, 76};    // 3, 4, 4
   std::array<pc98::PaletteLevels, 16> expected = {{{0, 0, 1}, {15, 15, 1}, {1, 2, 2}, {3, 4, 4}}};
   for (std::uint8_t i = 4; i < 16; ++i) {
     expected[i] = {i, static_cast<std::uint8_t>(15 - i), i};  // from (17i, 255 - 17i, 17i)
   }
-  const std::filesystem::path in = WritePng(sandbox, "in.png", spec);
+  const std::filesystem::path in = WritePng(sandbox, "in.png", picture);
   {
     pc98::MachineFile machine;
     ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath())));
@@ -225,7 +226,7 @@ TEST(Pc98Tool, LoadThenShotRoundTripsIndicesAndRoundsThePalette) {
 
   const PngFile png = Shot(sandbox);
   EXPECT_EQ(AsInts(png.palette), Times17(expected));
-  EXPECT_EQ(png.pixels, spec.samples);
+  EXPECT_EQ(png.pixels, picture.samples);
 
   // A shot shows the display page: page 1, whose planes are all 0x5A (0 1 0 1 1 0 1 0).
   {
@@ -245,12 +246,12 @@ TEST(Pc98Tool, LoadsLowBitDepthsAndKeepsTheRestOfThePalette) {
   for (const auto& [depth, entries] : {std::pair{1, 2}, std::pair{2, 3}, std::pair{4, 11}}) {
     SCOPED_TRACE("bit depth " + std::to_string(depth));
     ASSERT_EQ(sandbox.Run("pc98", {"reset"}).exitCode, 0);
-    const PngSpec spec = PatternPng(depth, entries);
-    const std::filesystem::path in = WritePng(sandbox, "low.png", spec);
+    const TestPng picture = PatternPng(depth, entries);
+    const std::filesystem::path in = WritePng(sandbox, "low.png", picture);
     const ProcessResult load = sandbox.Run("pc98", {"load", in.string()});
     EXPECT_EQ(load.exitCode, 0) << load.err;
     const PngFile png = Shot(sandbox);
-    EXPECT_EQ(png.pixels, spec.samples);
+    EXPECT_EQ(png.pixels, picture.samples);
     std::array<pc98::PaletteLevels, 16> expected = pc98::DefaultPalette();
     for (int i = 0; i < entries; ++i) {
       expected[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(15 - i),
@@ -266,16 +267,16 @@ TEST(Pc98Tool, RefusesOtherFilesAndLeavesTheMachineAlone) {
   ASSERT_EQ(sandbox.Run("pc98", {"load", (sandbox.Dir() / "good.png").string()}).exitCode, 0);
   const std::string machineBefore = vantotest::ReadFile(sandbox.MachinePath());
 
-  PngSpec small = PatternPng(8, 16);
+  TestPng small = PatternPng(8, 16);
   small.width = 320;
   small.height = 200;
   small.samples.resize(320 * 200);
-  PngSpec rgb = PatternPng(8, 16);
+  TestPng rgb = PatternPng(8, 16);
   rgb.colourType = PNG_COLOR_TYPE_RGB;
   rgb.palette.clear();
   rgb.samples.resize(rgb.samples.size() * 3);
-  PngSpec longPalette = PatternPng(8, 17);
-  PngSpec beyondPalette = PatternPng(8, 4);
+  TestPng longPalette = PatternPng(8, 17);
+  TestPng beyondPalette = PatternPng(8, 4);
   beyondPalette.samples[7 * kWidth + 5] = 6;
   WritePng(sandbox, "small.png", small);
   WritePng(sandbox, "rgb.png", rgb);

@@ -54,7 +54,10 @@ TEST(CommandLine, EveryProgramsHelpHasOneStyle) {
   // The helpers say what they start.
   EXPECT_NE(sandbox.Run("voxim16", {"--help"}).out.find("runs view16 FILE"), std::string::npos);
   EXPECT_NE(sandbox.Run("voximv3", {"--help"}).out.find("Windows viewer voxiw"), std::string::npos);
-  // prnout says how long a page takes and how to skip the pauses.
+  // prnout says how long a page takes and how to skip the pauses. The page is its pauses
+  // of 1 s: one after the set-up, then for each of the 1200 / 24 = 50 bands of 24 dot rows
+  // one after each of the 4 colour selections and one before the line feed, so
+  // 1 + 50 x (4 + 1) = 251 s.
   const std::string prnout = sandbox.Run("prnout", {"--help"}).out;
   EXPECT_NE(prnout.find("about 251 s"), std::string::npos) << prnout;
   EXPECT_NE(prnout.find("VANTO_PAUSE=off"), std::string::npos) << prnout;

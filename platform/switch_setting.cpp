@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/host/shown_name.h"
+
 namespace pc98 {
 
 bool EqualsIgnoringCase(const char* value, const char* word) {
@@ -17,7 +19,7 @@ bool CheckSwitchSetting(const char* name, std::string& error) {
       EqualsIgnoringCase(value, "off")) {
     return true;
   }
-  error = std::string(name) + " must be on or off, not \"" + value + "\"";
+  error = std::string(name) + " must be on or off, not \"" + host::ShownName(value) + "\"";
   return false;
 }
 

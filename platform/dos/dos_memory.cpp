@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/shown_name.h"
+
 namespace pc98 {
 
 bool DosMemory::FreeFromEnvironment(std::uint32_t& paragraphs, std::string& error) {
@@ -16,7 +18,7 @@ bool DosMemory::FreeFromEnvironment(std::uint32_t& paragraphs, std::string& erro
   const auto [rest, status] = std::from_chars(text, end, value);
   if (status != std::errc() || rest != end || value > 0xFFFF) {
     error = std::string("VANTO_DOS_FREE must be a number of paragraphs from 0 to 65535, not \"") +
-            text + "\"";
+            host::ShownName(text) + "\"";
     return false;
   }
   paragraphs = value;

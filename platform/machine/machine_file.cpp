@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/host/output_file.h"
+#include "platform/host/shown_name.h"
 #include "platform/machine/machine_hold.h"
 #include "platform/machine/machine_upgrade.h"
 
@@ -25,8 +26,9 @@ namespace {
 constexpr const char* kPrivateFileName = "pc98.machine";
 constexpr int kOpenAttempts = 5;
 
-std::string SystemError(const std::string& path, int number = errno) {
-  return path + ": " + std::strerror(number);
+// `shown` is a path as host::ShownName shows it, as in every message here.
+std::string SystemError(const std::string& shown, int number = errno) {
+  return shown + ": " + std::strerror(number);
 }
 
 // Past a file-size limit (RLIMIT_FSIZE) writes fail with EFBIG while this lives, instead of
@@ -50,7 +52,7 @@ class IgnoredFileSizeSignal {
 // Writes a fresh power-on machine beside `path` and links it into place, so that a
 // program never maps a half-written file and two programs starting at once agree on one.
 // Its blocks are reserved first: a full disk is a message here, never a bus error later.
-bool CreateMachineFile(const std::string& path, std::string& error) {
+bool CreateMachineFile(const std::string& path, const std::string& shown, std::string& error) {
   const IgnoredFileSizeSignal ignored;
   host::OutputFile out;
   if (const host::Status opened = out.Open(path, host::Existing::Keep); !opened) {
@@ -64,11 +66,11 @@ bool CreateMachineFile(const std::string& path, std::string& error) {
   fchmod(out.Descriptor(), 0600);
   if (const int reserved = posix_fallocate(out.Descriptor(), 0, sizeof(MachineState));
       reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-    error = "no room for the machine file " + SystemError(path, reserved);
+    error = "no room for the machine file " + SystemError(shown, reserved);
     return false;
   }
   if (std::fwrite(state.get(), sizeof(MachineState), 1, out.Stream()) != 1) {
-    error = "cannot write machine file " + SystemError(path);
+    error = "cannot write machine file " + SystemError(shown);
     return false;
   }
   if (const host::Status committed = out.Commit(); !committed && !out.TargetExists()) {
@@ -87,30 +89,31 @@ std::string OctalMode(mode_t mode) {
 // Makes the private directory and its missing parents (mode 0700) and checks that it is a
 // directory of this user's that no one else may enter.
 bool EnsurePrivateDirectory(const std::string& dir, std::string& error) {
+  const std::string shown = host::ShownName(dir);
   for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
        slash = dir.find('/', slash + 1)) {
     mkdir(dir.substr(0, slash).c_str(), 0700);
   }
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot create the machine's directory " + SystemError(dir);
+    error = "cannot create the machine's directory " + SystemError(shown);
     return false;
   }
   struct stat info {};
   if (lstat(dir.c_str(), &info) != 0) {
-    error = "cannot create the machine's directory " + SystemError(dir);
+    error = "cannot create the machine's directory " + SystemError(shown);
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
-    error = "the machine's directory " + dir + " is not a directory";
+    error = "the machine's directory " + shown + " is not a directory";
     return false;
   }
   if (info.st_uid != geteuid()) {
-    error = "the machine's directory " + dir + " belongs to another user (uid " +
+    error = "the machine's directory " + shown + " belongs to another user (uid " +
             std::to_string(info.st_uid) + ")";
     return false;
   }
   if ((info.st_mode & 077) != 0) {
-    error = "the machine's directory " + dir + " is open to other users (mode " +
+    error = "the machine's directory " + shown + " is open to other users (mode " +
             OctalMode(info.st_mode) + "; it must be 0700)";
     return false;
   }
@@ -118,7 +121,7 @@ bool EnsurePrivateDirectory(const std::string& dir, std::string& error) {
 }
 
 // What a name that is no regular file names, as a refusal.
-std::string NotARegularFile(const std::string& path, mode_t mode) {
+std::string NotARegularFile(const std::string& shown, mode_t mode) {
   const char* kind = S_ISFIFO(mode)   ? "a FIFO"
                      : S_ISCHR(mode)  ? "a character device"
                      : S_ISBLK(mode)  ? "a block device"
@@ -126,26 +129,26 @@ std::string NotARegularFile(const std::string& path, mode_t mode) {
                      : S_ISDIR(mode)  ? "a directory"
                      : S_ISLNK(mode)  ? "a symbolic link (links are not followed)"
                                       : "not a regular file";
-  return path + " is " + kind + ", not a machine file";
+  return shown + " is " + kind + ", not a machine file";
 }
 
-std::string OpenError(const std::string& path, int number) {
+std::string OpenError(const std::string& path, const std::string& shown, int number) {
   struct stat info {};
   if ((number == ELOOP || number == EISDIR || number == ENXIO || number == EOPNOTSUPP) &&
       lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return NotARegularFile(path, info.st_mode);
+    return NotARegularFile(shown, info.st_mode);
   }
-  return "cannot open machine file " + SystemError(path, number);
+  return "cannot open machine file " + SystemError(shown, number);
 }
 
 // Why a mapped state is no machine of this suite, or "" when it is one.
-std::string HeaderFault(const MachineState& state, const std::string& path) {
+std::string HeaderFault(const MachineState& state, const std::string& shown) {
   if (state.signature != kMachineSignature) {
-    return "not a machine file (wrong signature): " + path;
+    return "not a machine file (wrong signature): " + shown;
   }
   if (state.version != kMachineVersion || state.sizeBytes != sizeof(MachineState)) {
     return "machine file of another version (" + std::to_string(state.version) +
-           ", this suite uses " + std::to_string(kMachineVersion) + "): " + path;
+           ", this suite uses " + std::to_string(kMachineVersion) + "): " + shown;
   }
   return {};
 }
@@ -176,9 +179,9 @@ void OnBusError(int, siginfo_t* info, void*) {
   sigaction(SIGBUS, &defaults, nullptr);
 }
 
-void GuardMapping(const void* start, const std::string& path) {
+void GuardMapping(const void* start, const std::string& shown) {
   const std::string message = std::string(program_invocation_short_name) + ": the machine file " +
-                              path + " was cut short or its disk is full\n";
+                              shown + " was cut short or its disk is full\n";
   gGuard.start = nullptr;
   gGuard.messageLength = std::min(message.size(), sizeof gGuard.message);
   std::memcpy(gGuard.message, message.data(), gGuard.messageLength);
@@ -232,16 +235,17 @@ host::Status MachineFile::Open(const std::string& path, MachineUse use) {
       !dir.empty() && path == dir + "/" + kPrivateFileName && !EnsurePrivateDirectory(dir, error)) {
     return host::Refuse(error);
   }
+  const std::string shown = host::ShownName(path);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     bool retry = false;
-    if (OpenOnce(path, error, use, retry)) return {};
+    if (OpenOnce(path, shown, error, use, retry)) return {};
     if (!retry) return host::Refuse(error);
   }
-  return host::Refuse("the machine file " + path + " is replaced again and again");
+  return host::Refuse("the machine file " + shown + " is replaced again and again");
 }
 
-bool MachineFile::OpenOnce(const std::string& path, std::string& error, MachineUse use,
-                           bool& retry) {
+bool MachineFile::OpenOnce(const std::string& path, const std::string& shown, std::string& error,
+                           MachineUse use, bool& retry) {
   bool readOnly = use == MachineUse::Look;
   // Not following links, and without waiting for a FIFO's other end or taking a terminal.
   const auto flags = [&readOnly] {
@@ -249,11 +253,11 @@ bool MachineFile::OpenOnce(const std::string& path, std::string& error, MachineU
   };
   int fd = open(path.c_str(), flags());
   if (fd < 0 && errno == ENOENT) {
-    if (!CreateMachineFile(path, error)) return false;
+    if (!CreateMachineFile(path, shown, error)) return false;
     fd = open(path.c_str(), flags());
   }
   if (fd < 0) {
-    error = OpenError(path, errno);
+    error = OpenError(path, shown, errno);
     return false;
   }
   const auto fail = [&](const std::string& message) {
@@ -264,15 +268,15 @@ bool MachineFile::OpenOnce(const std::string& path, std::string& error, MachineU
     return false;
   };
   struct stat info {};
-  if (fstat(fd, &info) != 0) return fail("cannot open machine file " + SystemError(path));
-  if (!S_ISREG(info.st_mode)) return fail(NotARegularFile(path, info.st_mode));
+  if (fstat(fd, &info) != 0) return fail("cannot open machine file " + SystemError(shown));
+  if (!S_ISREG(info.st_mode)) return fail(NotARegularFile(shown, info.st_mode));
   if (info.st_uid != geteuid()) {
-    return fail(path + " belongs to another user (uid " + std::to_string(info.st_uid) +
+    return fail(shown + " belongs to another user (uid " + std::to_string(info.st_uid) +
                 "), not used as this user's machine file");
   }
   const auto wrongSize = [&] { return info.st_size != static_cast<off_t>(sizeof(MachineState)); };
   const bool earlierLayout = info.st_size == static_cast<off_t>(kMachineVersion1Bytes);
-  if (wrongSize() && !earlierLayout) return fail("not a machine file (wrong size): " + path);
+  if (wrongSize() && !earlierLayout) return fail("not a machine file (wrong size): " + shown);
   if (earlierLayout && readOnly) {
     // Even a reader grows a file of the earlier layout, as every program does.
     readOnly = false;
@@ -283,7 +287,7 @@ bool MachineFile::OpenOnce(const std::string& path, std::string& error, MachineU
       const int number = writable < 0 ? errno : ESTALE;
       if (writable >= 0) close(writable);
       return fail("machine file of an earlier layout, which cannot be grown here: " +
-                  SystemError(path, number));
+                  SystemError(shown, number));
     }
     close(fd);
     fd = writable;
@@ -291,7 +295,7 @@ bool MachineFile::OpenOnce(const std::string& path, std::string& error, MachineU
 
   if (use != MachineUse::Watch) {
     const HoldKind kind = readOnly ? HoldKind::Shared : HoldKind::Exclusive;
-    holdFd_ = HoldMachine(fd, kind, path, error);
+    holdFd_ = HoldMachine(fd, kind, shown, error);
     if (holdFd_ < 0) return fail(error);
     ownsHold_ = holdFd_ == fd;
     // The wait may have been long: the file may have been replaced or cut meanwhile.
@@ -299,27 +303,27 @@ bool MachineFile::OpenOnce(const std::string& path, std::string& error, MachineU
     if (lstat(path.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
         named.st_ino != info.st_ino) {
       retry = true;
-      return fail("the machine file " + path + " was replaced");
+      return fail("the machine file " + shown + " was replaced");
     }
-    if (fstat(fd, &info) != 0) return fail("cannot open machine file " + SystemError(path));
+    if (fstat(fd, &info) != 0) return fail("cannot open machine file " + SystemError(shown));
   }
-  if (!readOnly && !GrowEarlierLayout(fd, info.st_size, path, error)) return fail(error);
-  if (wrongSize()) return fail("not a machine file (wrong size): " + path);
+  if (!readOnly && !GrowEarlierLayout(fd, info.st_size, shown, error)) return fail(error);
+  if (wrongSize()) return fail("not a machine file (wrong size): " + shown);
   // A sparse file (cut and regrown, or copied sparsely) gets its blocks now, while a full
   // disk can still be said in words.
   if (!readOnly && info.st_blocks * 512 < info.st_size) {
     const int reserved = posix_fallocate(fd, 0, sizeof(MachineState));
     if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-      return fail("no room for the machine file " + SystemError(path, reserved));
+      return fail("no room for the machine file " + SystemError(shown, reserved));
     }
   }
   void* mapped = mmap(nullptr, sizeof(MachineState), readOnly ? PROT_READ : PROT_READ | PROT_WRITE,
                       MAP_SHARED, fd, 0);
-  if (mapped == MAP_FAILED) return fail("cannot map machine file " + SystemError(path));
+  if (mapped == MAP_FAILED) return fail("cannot map machine file " + SystemError(shown));
   auto* state = static_cast<MachineState*>(mapped);
-  if (use != MachineUse::Watch) GuardMapping(mapped, path);
+  if (use != MachineUse::Watch) GuardMapping(mapped, shown);
   if (!readOnly && IsGrownEarlierLayout(*state)) StampCurrentLayout(*state);
-  if (const std::string fault = HeaderFault(*state, path); !fault.empty()) {
+  if (const std::string fault = HeaderFault(*state, shown); !fault.empty()) {
     if (use != MachineUse::Repair) {
       munmap(mapped, sizeof(MachineState));
       gGuard.start = nullptr;

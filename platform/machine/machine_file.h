@@ -46,7 +46,9 @@ class MachineFile {
   const std::string& Path() const { return path_; }
 
  private:
-  bool OpenOnce(const std::string& path, std::string& error, MachineUse use, bool& retry);
+  // `shown` is `path` as host::ShownName shows it, for the messages.
+  bool OpenOnce(const std::string& path, const std::string& shown, std::string& error,
+                MachineUse use, bool& retry);
   void Close();
 
   MachineState* state_ = nullptr;

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/host/shown_name.h"
+
 namespace pc98 {
 namespace {
 
@@ -90,7 +92,7 @@ std::string HolderOf(int fd) {
          ")";
 }
 
-int HoldMachine(int fd, HoldKind kind, const std::string& path, std::string& error) {
+int HoldMachine(int fd, HoldKind kind, const std::string& shownPath, std::string& error) {
   // The parent's exclusive hold covers this program; locking that descriptor again is then
   // a no-op, and it is never unlocked here, which would free the parent's hold too.
   if (const int inherited = InheritedHold(fd); inherited >= 0) {
@@ -103,7 +105,7 @@ int HoldMachine(int fd, HoldKind kind, const std::string& path, std::string& err
   while (holder.empty()) {
     if (Lock(fd, operation | LOCK_NB) == 0) return fd;
     if (errno != EWOULDBLOCK) {
-      error = "cannot lock machine file " + path + ": " + std::strerror(errno);
+      error = "cannot lock machine file " + shownPath + ": " + std::strerror(errno);
       return -1;
     }
     if (std::chrono::steady_clock::now() < deadline) {
@@ -113,11 +115,12 @@ int HoldMachine(int fd, HoldKind kind, const std::string& path, std::string& err
     }
   }
   const std::string notice = std::string(program_invocation_short_name) + ": waiting for " +
-                             holder + ", which is using the machine " + path + "\n";
+                             host::ShownName(holder) + ", which is using the machine " + shownPath +
+                             "\n";
   std::fputs(notice.c_str(), stderr);
   std::fflush(stderr);
   if (Lock(fd, operation) != 0) {
-    error = "cannot lock machine file " + path + ": " + std::strerror(errno);
+    error = "cannot lock machine file " + shownPath + ": " + std::strerror(errno);
     return -1;
   }
   return fd;

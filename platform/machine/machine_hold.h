@@ -19,8 +19,9 @@ enum class HoldKind {
 // Takes the hold on the machine file open as `fd`. When the parent's hold covers the same
 // file, that descriptor is returned at once; otherwise `fd` is locked, after a wait that is
 // announced once on standard error naming the program that holds the machine. Returns the
-// descriptor that carries the hold, or -1 with a one-line `error`.
-int HoldMachine(int fd, HoldKind kind, const std::string& path, std::string& error);
+// descriptor that carries the hold, or -1 with a one-line `error`. Both name the machine as
+// `shownPath`, the path as host::ShownName shows it.
+int HoldMachine(int fd, HoldKind kind, const std::string& shownPath, std::string& error);
 
 // Marks `holdFd` for the programs this one starts: it stays open across their start and
 // the environment names it.

@@ -23,7 +23,7 @@ static_assert(sizeof(LayoutStamp) == 16);
 
 }  // namespace
 
-bool GrowEarlierLayout(int fd, off_t& sizeBytes, const std::string& path, std::string& error) {
+bool GrowEarlierLayout(int fd, off_t& sizeBytes, const std::string& shownPath, std::string& error) {
   if (sizeBytes != static_cast<off_t>(kMachineVersion1Bytes)) return true;
   LayoutStamp stamp{};
   if (pread(fd, &stamp, sizeof stamp, 0) != static_cast<ssize_t>(sizeof stamp)) return true;
@@ -34,12 +34,13 @@ bool GrowEarlierLayout(int fd, off_t& sizeBytes, const std::string& path, std::s
   // The space is reserved, so that a full disk is this message and not a bus error later.
   const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(sizeof(MachineState)));
   if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-    error =
-        "cannot grow machine file to the current layout: " + path + ": " + std::strerror(reserved);
+    error = "cannot grow machine file to the current layout: " + shownPath + ": " +
+            std::strerror(reserved);
     return false;
   }
   if (reserved != 0 && ftruncate(fd, static_cast<off_t>(sizeof(MachineState))) != 0) {
-    error = "cannot grow machine file to the current layout: " + path + ": " + std::strerror(errno);
+    error = "cannot grow machine file to the current layout: " + shownPath + ": " +
+            std::strerror(errno);
     return false;
   }
   sizeBytes = static_cast<off_t>(sizeof(MachineState));

@@ -13,8 +13,8 @@ namespace pc98 {
 // Grows the open machine file `fd` of `sizeBytes` to the current layout when it is a
 // version 1 machine file (its size and header say so); `sizeBytes` becomes the new size.
 // Anything else is left untouched. Returns false with a one-line `error` when the file
-// could not be grown (a full disk).
-bool GrowEarlierLayout(int fd, off_t& sizeBytes, const std::string& path, std::string& error);
+// could not be grown (a full disk), naming the file as `shownPath` (host::ShownName).
+bool GrowEarlierLayout(int fd, off_t& sizeBytes, const std::string& shownPath, std::string& error);
 
 // Whether a mapped header of the current size is one that GrowEarlierLayout grew and has
 // yet to stamp (a program may have been killed in between).

@@ -1,7 +1,9 @@
 // The machine file under faults: power-on cut short, damaged headers, full and read-only
 // disks, files cut while mapped, special files, links and other users' files in its place,
 // the private default directory, and two programs on one machine at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/machine/machine_file.h"
+#include "platform/machine/machine_hold.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/host_status.h"
 #include "tests/support/process.h"
@@ -473,6 +476,46 @@ TEST_F(MachineSharing, TheMenuHandsTheMachineToItsViewers) {
   EXPECT_EQ(menu.err, "");
   EXPECT_NE(menu.out.find("Push any key"), std::string::npos) << menu.out;
   EXPECT_EQ(vantotest::Differences(photo_, vantotest::ShotScreen(sandbox_)), "");
+}
+
+// A hold that /proc/locks does not show on this file (here this process's own, through
+// another descriptor) is waited for as any other: announced once, naming no one, and
+// taken when it ends.
+TEST(MachineHold, AHolderThatCannotBeToldIsWaitedForWithOneNotice) {
+  Sandbox sandbox;
+  const std::string path = sandbox.Write("held.machine", "x").string();
+  const int held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int waiting = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_GE(waiting, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const fs::path errPath = sandbox.Dir() / "err";
+  const int errFile = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(errFile, 0);
+  std::fflush(stderr);
+  const int savedErr = dup(STDERR_FILENO);
+  dup2(errFile, STDERR_FILENO);
+  std::atomic<int> result{-2};
+  std::string error;
+  std::thread holder(
+      [&] { result = pc98::HoldMachine(waiting, pc98::HoldKind::Exclusive, "SHOWN", error); });
+  const bool announced = vantotest::WaitFor(
+      [&] { return vantotest::ReadFile(errPath).find("SHOWN") != std::string::npos; }, 10000);
+  flock(held, LOCK_UN);
+  holder.join();
+  std::fflush(stderr);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedErr);
+  close(errFile);
+  EXPECT_TRUE(announced);
+  EXPECT_EQ(result, waiting) << error;
+  const std::string err = vantotest::ReadFile(errPath);
+  EXPECT_TRUE(IsOneErrorLine(err)) << err;
+  EXPECT_NE(err.find(": waiting for another program, which is using the machine SHOWN\n"),
+            std::string::npos)
+      << err;
+  close(waiting);
+  close(held);
 }
 
 }  // namespace

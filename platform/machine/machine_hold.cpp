@@ -99,20 +99,25 @@ int HoldMachine(int fd, HoldKind kind, const std::string& shownPath, std::string
     if (Lock(inherited, LOCK_EX | LOCK_NB) == 0) return inherited;
   }
   const int operation = kind == HoldKind::Exclusive ? LOCK_EX : LOCK_SH;
-  // A hold about to end is waited for without a word.
+  // A hold about to end is waited for without a word. After that the holder is named; a
+  // hold that /proc/locks does not show on this file (some file systems show another inode)
+  // is looked for once more after a pause, and then the wait names no one.
   const auto deadline = std::chrono::steady_clock::now() + kQuietWait;
   std::string holder;
+  bool missed = false;
   while (holder.empty()) {
     if (Lock(fd, operation | LOCK_NB) == 0) return fd;
     if (errno != EWOULDBLOCK) {
       error = "cannot lock machine file " + shownPath + ": " + std::strerror(errno);
       return -1;
     }
-    if (std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } else {
-      holder = HolderOf(fd);  // empty when the hold ended meanwhile
+    if (std::chrono::steady_clock::now() >= deadline) {
+      holder = HolderOf(fd);  // empty when the hold ended meanwhile, or is not seen
+      if (holder.empty() && missed) holder = "another program";
+      if (!holder.empty()) break;
+      missed = true;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const std::string notice = std::string(program_invocation_short_name) + ": waiting for " +
                              host::ShownName(holder) + ", which is using the machine " + shownPath +

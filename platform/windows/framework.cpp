@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -34,9 +35,12 @@ namespace {
 // the windows of old, so that the window's destructor saves what it saves.
 int gSignalPipe[2] = {-1, -1};
 
+// The write may change errno under the code the signal interrupted: it is put back.
 void OnTerminationSignal(int) {
+  const int savedErrno = errno;
   const char byte = 0;
   [[maybe_unused]] const ssize_t ignored = write(gSignalPipe[1], &byte, 1);
+  errno = savedErrno;
 }
 
 }  // namespace

@@ -62,11 +62,6 @@ void Console::Flush() {
   std::fflush(output_);
 }
 
-int Console::NextInputByte() {
-  if (input_ == nullptr) return EOF;
-  return pc98::NextInputByte(input_).byte;
-}
-
 void Console::AttachTextScreen(TextScreen* screen) {
   if (screen == nullptr) {
     text_.reset();
@@ -90,9 +85,10 @@ void Console::SetReverse(bool on) {
 
 // Input comes from standard input and, at a terminal, also from the keys typed into the
 // monitor window (machine_keyboard.h). The run-time error line names the place that raised
-// it by file and line, and users compare those lines: the integer read keeps its place in
-// this file, and the operations that follow it here (line reads, the screen operations)
-// could go anywhere.
+// it by the base name of the source file and the name of the raising function (run_time.h),
+// and users compare those lines: the integer read stays a function named ReadInteger in a
+// file named console.cpp, wherever in the file it stands; the operations that follow it
+// here (line reads, the screen operations) could go anywhere.
 //
 // Line reads wait with a note in the machine, so that the monitor shows what this program
 // waits for; keys typed into the monitor reach them only at a terminal.

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/console/text_layer.h"
@@ -66,7 +66,6 @@ class Console {
   void Flush();
 
  private:
-  int NextInputByte();
   // Writes to the output only: terminal control sequences, which the text layer follows
   // through the operation itself.
   void Emit(std::string_view sequence);

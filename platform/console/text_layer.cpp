@@ -189,13 +189,10 @@ void TextLayer::Escape(std::string_view sequence) {
     }
     case 'J':
       if (numbers[0] == 2) {
-        const bool reverse = reverse_;
-        reverse_ = false;
         for (int row = 0; row < kTextRows; ++row) {
           for (int column = 0; column < kTextColumns; ++column)
             Cell(column, row) = TextCell{};
         }
-        reverse_ = reverse;
         Touch();
       }
       break;

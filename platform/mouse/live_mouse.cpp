@@ -91,7 +91,6 @@ PointerReading LiveMouse::Read() {
     heldUntil_ = now + kShortestPress;
   }
   if (now < heldUntil_) reading.buttons |= heldButtons_;
-  last_ = reading;
   return reading;
 }
 

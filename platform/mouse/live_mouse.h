@@ -52,7 +52,6 @@ class LiveMouse final : public PointerDevice {
   std::uint32_t generationSeen_ = 0;
   std::chrono::steady_clock::time_point lastChange_{};
   std::chrono::steady_clock::time_point monitorChecked_{};
-  PointerReading last_{kScreenWidth / 2, kScreenHeight / 2, 0};
 };
 
 }  // namespace pc98

@@ -17,16 +17,17 @@ inline constexpr int kStartHeight = 200;
 // Posted to itself by a window whose settings file cannot be read.
 inline constexpr win::UINT WM_SETTINGSUNREADABLE = win::WM_USER + 100;
 
-class ViewerWindow final : public win::Window {
+// Also the host its loader talks back to.
+class ViewerWindow final : public win::Window, private PictureHost {
  public:
   // With exactly one argument, that picture is loaded here, before the window exists.
   ViewerWindow(win::Window* parent, const char* title, const std::vector<std::string>& arguments);
   ~ViewerWindow() override;  // writes "Directory" back
 
   // Makes the client area exactly the magnified picture, keeping the top-left corner.
-  void FitWindow();
+  void FitWindow() override;
   // Scroll ranges from the magnified picture and the client area; back to the origin.
-  void UpdateScrollRange();
+  void UpdateScrollRange() override;
   // The title: FileName's base name and extension in lower case.
   void SetTitleFromFile();
 
@@ -34,6 +35,9 @@ class ViewerWindow final : public win::Window {
   std::string InfoText() const;
   // The Doc... command's argument vector: the Viewer setting's words and the document.
   std::vector<std::string> DocViewerCommand() const;
+
+  // The picture on show and its loader (the window's picture fields).
+  PictureLoader Loader{*this};
 
  protected:
   void GetWindowClass(win::WindowClass& windowClass) override;
@@ -51,27 +55,13 @@ class ViewerWindow final : public win::Window {
   void WMSettingsUnreadable(win::Message& message);
   void MakeThumbnail(int width, int height);
 
+  // What else the loader asks of the window.
+  win::HWND MessageOwner() const override { return HWindow; }
+  win::HMENU MenuHandle() const override { return Attr.menu; }
+
   host::Status settingsCheck_;  // a refusal is reported once the window is up
 
-  // What the loader asks of the window.
-  class LoaderHost final : public PictureHost {
-   public:
-    explicit LoaderHost(ViewerWindow& window) : window_(window) {}
-    void FitWindow() override { window_.FitWindow(); }
-    void UpdateScrollRange() override { window_.UpdateScrollRange(); }
-    win::HWND MessageOwner() const override { return window_.HWindow; }
-    win::HMENU MenuHandle() const override { return window_.Attr.menu; }
-
-   private:
-    ViewerWindow& window_;
-  };
-  LoaderHost loaderHost_{*this};
-
   static const win::Response<ViewerWindow> kResponses[];
-
- public:
-  // The picture on show and its loader (the window's picture fields).
-  PictureLoader Loader{loaderHost_};
 };
 
 }  // namespace voxiw

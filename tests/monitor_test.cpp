@@ -289,6 +289,41 @@ TEST(MonitorProgram, CommandLineAndRefusals) {
   EXPECT_EQ(MonitorPid(machine.State()), 0) << "a monitor without a window holds no machine";
 }
 
+// shot --with-text of - writes the picture to standard output: the same pixels as a named
+// file, and no file named "-" anywhere.
+TEST(MonitorShot, WithTextToStandardOutputIsTheNamedFilesPicture) {
+  if (!VANTO_DESKTOP_BUILT) GTEST_SKIP() << kNoDesktopBuild;
+  Sandbox sandbox;
+  {
+    pc98::MachineFile machine;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
+    pc98::MachineState& state = machine.State();
+    pc98::IndexedFrame frame;
+    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+      for (int x = 0; x < pc98::kScreenWidth; ++x)
+        frame.At(x, y) = static_cast<std::uint8_t>(Pattern(x, y));
+    }
+    pc98::WritePage(state.pages[0], frame);
+    state.graphicsOn = 1;
+    const std::string words = "VANTO 1992";
+    for (std::size_t i = 0; i < words.size(); ++i)
+      state.text.cells[pc98::kTextColumns * 3 + 5 + i].code = static_cast<std::uint8_t>(words[i]);
+    state.generation = state.generation + 1;
+  }
+  const ProcessResult named = sandbox.Run("pc98", {"shot", "--with-text", "named.png"});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.out, "named.png\n");
+  const ProcessResult piped = sandbox.Run("pc98", {"shot", "--with-text", "-"});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out.substr(0, 8), "\x89PNG\r\n\x1a\n") << "standard output is the PNG alone";
+  EXPECT_FALSE(std::filesystem::exists(sandbox.Dir() / "-"));
+  Expected fromFile, fromPipe;
+  ASSERT_TRUE(ReadPngColours(sandbox.Dir() / "named.png", fromFile));
+  ASSERT_TRUE(ReadPngColours(sandbox.Write("piped.png", piped.out), fromPipe));
+  EXPECT_TRUE(fromFile.pixels == fromPipe.pixels);
+}
+
 TEST(MonitorWindow, ShowsTheDisplayPageLiveAndReleasesTheMachine) {
   Sandbox sandbox;
   VirtualDisplay display;

@@ -326,6 +326,26 @@ TEST(Pc98Tool, RefusesAForeignMachineFile) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// shot --with-text has pc98-monitor draw the picture; a monitor killed by a signal is a
+// failure that says so. pc98 takes the monitor beside itself: a copy of pc98 here has one
+// that kills itself.
+TEST(Pc98Tool, ShotWithTextSaysThatTheMonitorWasKilled) {
+  Sandbox sandbox;
+  namespace fs = std::filesystem;
+  fs::create_directory(sandbox.Dir() / "bin");
+  const fs::path pc98 = sandbox.Dir() / "bin" / "pc98";
+  fs::copy_file(vantotest::ProgramPath("pc98"), pc98);
+  const fs::path monitor = sandbox.Write("bin/pc98-monitor", "#!/bin/sh\nkill -KILL $$\n");
+  fs::permissions(pc98, fs::perms::owner_all);
+  fs::permissions(monitor, fs::perms::owner_all);
+  const ProcessResult run = sandbox.Run(pc98.string(), {"shot", "--with-text", "out.png"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(IsOneErrorLine(run.err)) << run.err;
+  EXPECT_NE(run.err.find("signal"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(sandbox.Dir() / "out.png"));
+}
+
 TEST(Pc98Tool, HelpAndUsage) {
   Sandbox sandbox;
   const ProcessResult help = sandbox.Run("pc98", {"--help"});

@@ -3,9 +3,7 @@
 
 #include <fcntl.h>
 #include <getopt.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include <sstream>
 
 #include "platform/console/text_layer.h"
+#include "platform/dos/dos_exec.h"
 #include "platform/host/output_file.h"
 #include "platform/host/shown_name.h"
 #include "platform/machine/frame.h"
@@ -28,8 +27,6 @@
 #include "tools/pc98/png_screen.h"
 #include "tools/pc98/printout.h"
 #include "tools/pc98/standard_stream.h"
-
-extern char** environ;
 
 namespace pc98tool {
 namespace {
@@ -283,21 +280,22 @@ int ShotWithText(const std::string& outPath) {
   }
   const std::string program = FindMonitorProgram();
   if (program.empty()) return Error("shot: pc98-monitor not found beside pc98 or on PATH");
-  std::vector<std::string> argText{program, "--machine", pc98::MachineFilePath(),
-                                   "--shot-with-text", outPath};
-  std::vector<char*> argv;
-  for (std::string& text : argText)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
+  // "-" reaches the monitor as it is: it writes the PNG to its standard output, which is
+  // this program's.
   std::fflush(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (spawned != 0) return Error("shot: cannot start " + program + ": " + std::strerror(spawned));
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  const pc98::HostRunResult run = pc98::RunHostProgram(
+      program, {program, "--machine", pc98::MachineFilePath(), "--shot-with-text", outPath});
+  if (run.startError != 0) {
+    return Error("shot: cannot start " + program + ": " + std::strerror(run.startError));
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;  // it said why
-  std::printf("%s\n", outPath.c_str());
+  // pc98-monitor itself ends with 0 or 1 (after its message); a code past 128 is a signal.
+  if (run.exitCode > 128) {
+    const int signal = run.exitCode - 128;
+    return Error("shot: pc98-monitor was ended by signal " + std::to_string(signal) + " (" +
+                 strsignal(signal) + ")");
+  }
+  if (run.exitCode != 0) return 1;  // it said why
+  if (outPath != kStandardStream) std::printf("%s\n", outPath.c_str());
   return 0;
 }
 

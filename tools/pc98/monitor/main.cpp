@@ -1,8 +1,6 @@
 // pc98-monitor: a desktop window that shows a machine's display page live and, while it
 // runs, serves as that machine's mouse.
 #include <QApplication>
-#include <QBuffer>
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
@@ -20,6 +18,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "lib/png/png_writer.h"
 #include "platform/host/output_file.h"
 #include "platform/host/shown_name.h"
 #include "platform/machine/machine_file.h"
@@ -43,7 +42,8 @@ constexpr const char* kUsage =
     "Options:\n"
     "      --machine PATH  the machine file (default: VANTO_MACHINE, else the per-user file)\n"
     "      --shot-with-text OUT.png\n"
-    "                      write what the window shows (page and text screen, 640x400)\n"
+    "                      write what the window shows (page and text screen, 640x400);\n"
+    "                      OUT.png of - is standard output\n"
     "  -h, --help          this text\n"
     "      --version       the version\n"
     "Ctrl+T in the window hides and shows the text screen.\n";
@@ -126,18 +126,30 @@ int WriteShotWithText(int argc, char** argv, const std::string& machinePath,
   QImage picture(pc98::kScreenWidth, pc98::kScreenHeight, QImage::Format_RGB32);
   PaintPage(state.pages[state.displayPage & 1], state.palette, state.graphicsOn != 0, picture);
   PaintText(state.text, picture);
-  // Encoded in memory and written as every output of the suite is: nothing half-written
-  // under the target's name, a device or FIFO written into, a link written through.
-  QByteArray encoded;
-  QBuffer buffer(&encoded);
-  buffer.open(QIODevice::WriteOnly);
-  if (!picture.save(&buffer, "PNG")) {
-    std::fprintf(stderr, "pc98-monitor: cannot encode the picture for %s\n",
-                 host::ShownName(outPath).c_str());
-    return 1;
+  // Written by the suite's PNG writer as every output of the suite is: nothing half-written
+  // under the target's name, a device or FIFO written into, a link written through; "-" is
+  // standard output.
+  vanto::PngPicture png;
+  png.width = pc98::kScreenWidth;
+  png.height = pc98::kScreenHeight;
+  png.colour = vanto::PngColour::Rgb;
+  png.fillRow = [&picture](int y, std::uint8_t* row) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < pc98::kScreenWidth; ++x) {
+      *row++ = static_cast<std::uint8_t>(qRed(pixels[x]));
+      *row++ = static_cast<std::uint8_t>(qGreen(pixels[x]));
+      *row++ = static_cast<std::uint8_t>(qBlue(pixels[x]));
+    }
+  };
+  host::Status written;
+  if (outPath == "-") {
+    written = vanto::WritePng(stdout, png);
+    if (written && std::fflush(stdout) != 0) written = host::Refuse(std::strerror(errno));
+    if (!written)
+      written = host::Refuse("cannot write the PNG to standard output: " + written.Message());
+  } else {
+    written = vanto::WritePngFile(outPath, png);
   }
-  const host::Status written = host::WriteFile(
-      outPath, host::Existing::Replace, std::string_view(encoded.constData(), encoded.size()));
   if (!written) {
     std::fprintf(stderr, "pc98-monitor: %s\n", written.Message().c_str());
     return 1;

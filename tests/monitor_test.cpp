@@ -259,6 +259,34 @@ TEST(MonitorRunning, OnlyALiveProcessWithAFreshBeatCounts) {
   waitpid(child, nullptr, 0);
 }
 
+// CLOCK_MONOTONIC starts again at boot, and the machine file outlives a reboot: a beat from
+// before it may lie far ahead of the clock, under a pid that now is some other process.
+TEST(MonitorRunning, ABeatFarAheadOfTheClockIsFromBeforeAReboot) {
+  Sandbox sandbox;
+  {
+    pc98::MachineFile machine;
+    ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
+    machine.State().monitorPid = getpid();
+    machine.State().monitorBeatMs = pc98::MonotonicMs() + 3600 * 1000;
+    EXPECT_FALSE(pc98::MonitorRunning(machine.State()));
+  }
+  // A monitor takes such a machine instead of refusing it as held.
+  if (!VANTO_DESKTOP_BUILT) return;
+  Background monitor;
+  const std::filesystem::path log = sandbox.Dir() / "monitor.log";
+  ASSERT_TRUE(monitor.Start(vantotest::ProgramPath("pc98-monitor").string(),
+                            {"--machine", sandbox.MachinePath().string()},
+                            {{"QT_QPA_PLATFORM", "offscreen"}, {"VANTO_MONITOR", "off"}}, log));
+  pc98::MachineFile machine;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
+  int code = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] { return MonitorPid(machine.State()) == monitor.Pid() || monitor.Ended(code); }, 10000));
+  EXPECT_EQ(MonitorPid(machine.State()), monitor.Pid()) << vantotest::ReadFile(log);
+  EXPECT_TRUE(pc98::MonitorRunning(machine.State()));
+  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+}
+
 TEST(MonitorProgram, CommandLineAndRefusals) {
   if (!VANTO_DESKTOP_BUILT) GTEST_SKIP() << kNoDesktopBuild;
   Sandbox sandbox;

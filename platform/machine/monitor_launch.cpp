@@ -142,10 +142,12 @@ bool MonitorRunning(const MachineState& state) {
   // kill() with 0 or a negative pid names process groups, never one monitor.
   if (pid <= 0) return false;
   // A monitor killed outright leaves its pid behind, which the system may give to another
-  // process: only a beat that advances tells a live monitor.
+  // process: only a beat that advances tells a live monitor. The clock starts again at boot
+  // while the machine file stays, so a beat far ahead of it is from before a reboot.
   const std::uint64_t beat = std::atomic_ref<const std::uint64_t>(state.monitorBeatMs).load();
   const std::uint64_t now = MonotonicMs();
-  if (beat == 0 || (now > beat && now - beat > kMonitorBeatStaleMs)) return false;
+  const std::uint64_t apart = now > beat ? now - beat : beat - now;
+  if (beat == 0 || apart > kMonitorBeatStaleMs) return false;
   return ProcessAlive(pid);
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::uint64_t kMonitorBeatStaleMs = 2000;
 std::uint64_t MonotonicMs();
 
 // Whether the monitor named in `state` still runs: monitorPid is set, that process exists
-// and is no zombie, and its beat advanced within kMonitorBeatStaleMs.
+// and is no zombie, and its beat lies within kMonitorBeatStaleMs of now (a beat further
+// ahead is from before a reboot).
 bool MonitorRunning(const MachineState& state);
 
 // Starts `pc98-monitor --machine machinePath` in the background, detached, unless one runs

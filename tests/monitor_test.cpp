@@ -810,6 +810,55 @@ namespace {
 // somba at a terminal, answered entirely from the monitor window: the mouse and then the
 // two numbers typed into the window. The screen is the same as that of the same run with
 // the answers through a pipe; the window's title says what the program waits for.
+// Keys go only to a waiting program that still runs: one ended and not yet reaped by its
+// parent (a zombie) gets none, which would be left for the next program.
+TEST(MonitorKeyboard, AWaiterThatEndedGetsNoKeys) {
+  Sandbox sandbox;
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(sandbox.Dir(), why)) GTEST_SKIP() << why;
+  if (FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  pc98::MachineFile machine;
+  ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
+  pc98::MachineState& state = machine.State();
+  Background monitor;
+  ASSERT_TRUE(StartMonitor(sandbox, display.Name(), monitor));
+  WindowGeometry window;
+  ASSERT_TRUE(MonitorGeometry(sandbox, display.Name(), monitor.Pid(), window));
+  const auto xdotool = [&](std::vector<std::string> args) {
+    return Xdotool(sandbox, display.Name(), args).exitCode == 0;
+  };
+  const auto waitFor = [&](pid_t pid) {
+    std::snprintf(state.wait.program.data(), state.wait.program.size(), "waiter");
+    std::atomic_ref<std::uint8_t>(state.wait.takesKeys).store(1);
+    std::atomic_ref<pc98::WaitKind>(state.wait.kind).store(pc98::WaitKind::Key);
+    std::atomic_ref<std::int32_t>(state.wait.pid).store(pid);
+  };
+
+  // A live waiter, this process, gets the key.
+  waitFor(getpid());
+  const std::uint32_t before = Shared(state.keyBuffer.written);
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window.id)}));
+  ASSERT_TRUE(xdotool({"type", "a"}));
+  ASSERT_TRUE(WaitFor([&] { return Shared(state.keyBuffer.written) == before + 1; }, 5000));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_TRUE(BecomesZombie(child, 5000));
+  waitFor(child);
+  // The window takes its events in order: once the click after the key is seen, the key
+  // was handled.
+  const std::uint32_t presses = Shared(state.pointerPresses);
+  EXPECT_TRUE(xdotool({"type", "b"}));
+  EXPECT_TRUE(xdotool(
+      {"mousemove", std::to_string(window.x + 100), std::to_string(window.y + 50), "click", "1"}));
+  EXPECT_TRUE(WaitFor([&] { return Shared(state.pointerPresses) != presses; }, 5000));
+  EXPECT_EQ(Shared(state.keyBuffer.written), before + 1) << "a key was queued for a zombie";
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+}
+
 TEST(MonitorKeyboard, ARunAnsweredFromTheMonitorIsTheRunThroughAPipe) {
   Sandbox sandbox;
   VirtualDisplay display;

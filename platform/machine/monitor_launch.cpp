@@ -97,21 +97,6 @@ pid_t SpawnMonitor(const std::string& machinePath, int errorPipe, std::string& w
   return pid;
 }
 
-// Whether `pid` is a process that has not ended: a zombie (killed, not yet reaped by its
-// parent) has ended.
-bool ProcessAlive(pid_t pid) {
-  if (kill(pid, 0) != 0 && errno != EPERM) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return true;  // no /proc: kill() has the last word
-  // "PID (NAME) STATE ...": the name may hold blanks and parentheses, the state follows the
-  // last ')'.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos || close + 2 >= text.size()) return true;
-  const char state = text[close + 2];
-  return state != 'Z' && state != 'X';
-}
-
 // The first line the monitor wrote on its standard error.
 std::string FirstLine(int fd) {
   std::string text;
@@ -135,6 +120,21 @@ std::uint64_t MonotonicMs() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+bool ProcessAlive(std::int32_t pid) {
+  // kill() with 0 or a negative pid names process groups, never one process.
+  if (pid <= 0) return false;
+  if (kill(pid, 0) != 0 && errno != EPERM) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;  // no /proc: kill() has the last word
+  // "PID (NAME) STATE ...": the name may hold blanks and parentheses, the state follows the
+  // last ')'.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size()) return true;
+  const char state = text[close + 2];
+  return state != 'Z' && state != 'X';
 }
 
 bool MonitorRunning(const MachineState& state) {

@@ -15,6 +15,10 @@ inline constexpr std::uint64_t kMonitorBeatStaleMs = 2000;
 // CLOCK_MONOTONIC in milliseconds, the clock of monitorBeatMs.
 std::uint64_t MonotonicMs();
 
+// Whether `pid` is a process that has not ended: a zombie (ended, not yet reaped by its
+// parent) has ended, and 0 or a negative pid is no process.
+bool ProcessAlive(std::int32_t pid);
+
 // Whether the monitor named in `state` still runs: monitorPid is set, that process exists
 // and is no zombie, and its beat lies within kMonitorBeatStaleMs of now (a beat further
 // ahead is from before a reboot).

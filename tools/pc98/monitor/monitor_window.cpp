@@ -15,14 +15,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <signal.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "platform/machine/frame.h"
@@ -79,10 +76,6 @@ QColor ToQColor(pc98::Rgb8 colour) {
 const QPolygon& ArrowShape() {
   static const QPolygon arrow({{0, 0}, {0, 15}, {4, 11}, {7, 17}, {9, 16}, {6, 10}, {11, 10}});
   return arrow;
-}
-
-bool ProcessAlive(std::int32_t pid) {
-  return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
 // The key a DOS program gets for a key typed into the window; 0 for keys it has none for.
@@ -276,7 +269,7 @@ bool MonitorWindow::Follow() {
 
     const std::int32_t waiter = Load(state.wait.pid);
     const char* words = WaitWords(Load(state.wait.kind));
-    if (words != nullptr && ProcessAlive(waiter)) {
+    if (words != nullptr && pc98::ProcessAlive(waiter)) {
       std::array<char, 16> program = state.wait.program;
       program.back() = '\0';
       waitText = QString::fromUtf8(program.data()) + QLatin1Char(' ') + QLatin1String(words);
@@ -424,7 +417,7 @@ void MonitorWindow::PushKey(std::uint8_t key) {
   // Keys go only to a program that waits for them at a terminal, so none is left for the
   // next program.
   if ((kind != pc98::WaitKind::Key && kind != pc98::WaitKind::Line) ||
-      Load(state.wait.takesKeys) != 1 || !ProcessAlive(Load(state.wait.pid))) {
+      Load(state.wait.takesKeys) != 1 || !pc98::ProcessAlive(Load(state.wait.pid))) {
     return;
   }
   pc98::KeyBuffer& buffer = state.keyBuffer;

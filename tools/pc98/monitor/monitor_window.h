@@ -26,11 +26,6 @@ class MonitorWindow final : public QWidget {
 
   explicit MonitorWindow(MachineLink& link);
 
-  // The screen pixel under a window position, clamped to the screen: every position of the
-  // window, margins and strip included, is the nearest screen pixel. Public for the tests'
-  // arithmetic through the real window.
-  void ScreenPosition(QPointF windowPos, int& x, int& y) const;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -62,6 +57,9 @@ class MonitorWindow final : public QWidget {
   Layout ComputeLayout() const;
   // The pointer's position in device pixels of the window, exact at any scale.
   QPointF DevicePosition(QPointF windowPos) const;
+  // The screen pixel under a window position, clamped to the screen: every position of the
+  // window, margins and strip included, is the nearest screen pixel.
+  void ScreenPosition(QPointF windowPos, int& x, int& y) const;
   void Tick();
   // Back to the full frame rate after an event or a change.
   void Wake();

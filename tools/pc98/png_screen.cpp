@@ -41,7 +41,7 @@ void SetMessage(PngContext* context, const char* text) {
   std::snprintf(context->message, sizeof context->message, "%s", text);
 }
 
-// Leaves the current libpng call for the setjmp of Decode or Encode with `text`.
+// Leaves the current libpng call for the setjmp of Decode with `text`.
 [[noreturn]] void Fail(png_structp png, const char* text) {
   SetMessage(static_cast<PngContext*>(png_get_error_ptr(png)), text);
   png_longjmp(png, 1);

@@ -80,8 +80,11 @@ TEST(DosNames, AliasBasisKeepsWhatDosAllows) {
       {"ｶﾞｿﾞｳ.vnt", "ｶﾞｿﾞｳ", "VNT"},
       {"café crème.vnt", "CAF_CR_ME", "VNT"},  // one "_" per character CP932 lacks
       {"\xE7\x94.\x94vnt", "_", "VNT"},        // no UTF-8: a lead byte "_", a stray byte dropped
-      {"pic.写真ab", "PIC", "写"},             // three bytes of extension
-      {"〜.vnt", "_", "VNT"},                  // no CP932 form that reads back
+      {"\xC0\x80x.vnt", "_X", "VNT"},          // C0 leads no UTF-8: "_", its stray byte dropped
+      {"\xF8\x80\x80\x80y.vnt", "_Y", "VNT"},
+      {"\xED\xA0\x80z.vnt", "_Z", "VNT"},  // a surrogate: no CP932 form
+      {"pic.写真ab", "PIC", "写"},         // three bytes of extension
+      {"〜.vnt", "_", "VNT"},              // no CP932 form that reads back
       {" .vnt", "_", "VNT"},
       {"a+b=c.v+t", "A_B_C", "V_T"},
   };
@@ -452,6 +455,25 @@ TEST(Pc98Dir, ListsEachDosNameBesideItsHostName) {
     EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), c.exitCode == 0 ? 0 : 1);
   }
   EXPECT_EQ(sandbox.Run("pc98", {"dir", "A", "B"}).exitCode, 2);
+}
+
+// A listed host name never looks like another: control characters, C1 controls and bytes
+// that are no UTF-8 are "\xNN", and a backslash is "\\".
+TEST(Pc98Dir, HostNamesAreShownWithEscapesThatNoNameHolds) {
+  vantotest::Sandbox sandbox;
+  sandbox.Write(
+      "a\\b\nc\td\xFF\xC2\x85"
+      "e.vnt",
+      "x");
+  const vantotest::ProcessResult run = sandbox.Run("pc98", {"dir", sandbox.Dir().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("  a\\\\b\\x0Ac\\x09d\\xFF\\xC2\\x85e.vnt\n"), std::string::npos)
+      << run.out;
+  const vantotest::ProcessResult missing =
+      sandbox.Run("pc98", {"dir", sandbox.Dir().string() + "/no\nne\\*.*"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+  EXPECT_NE(missing.err.find("no\\x0Ane\\*.*"), std::string::npos) << missing.err;
 }
 
 }  // namespace

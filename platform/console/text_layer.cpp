@@ -6,19 +6,12 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/host/shown_name.h"
+
 namespace pc98 {
 namespace {
 
 constexpr char kEscape = 0x1B;
-
-// Bytes of a UTF-8 sequence from its first byte; 0 for a byte that starts none.
-int SequenceLength(unsigned char first) {
-  if (first < 0x80) return 1;
-  if (first >= 0xC2 && first <= 0xDF) return 2;
-  if (first >= 0xE0 && first <= 0xEF) return 3;
-  if (first >= 0xF0 && first <= 0xF4) return 4;
-  return 0;
-}
 
 void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
@@ -230,27 +223,17 @@ void TextLayer::Write(std::string_view utf8) {
       at = end + 1;
       continue;
     }
-    const int length = SequenceLength(first);
-    if (length == 0) {
+    // A sequence cut off by the end of the write waits for the rest; the code point of a
+    // complete one is shown as it is spelt.
+    const host::Utf8Sequence sequence = host::Utf8SequenceAt(text, at);
+    if (sequence.cut) break;
+    if (!sequence.complete) {
       PutChar(U'\uFFFD');
       ++at;
       continue;
     }
-    if (at + static_cast<std::size_t>(length) > text.size()) break;
-    char32_t code = length == 1 ? first : first & (0xFF >> (length + 1));
-    bool valid = true;
-    for (int i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      PutChar(U'\uFFFD');
-      ++at;
-      continue;
-    }
-    PutChar(code);
-    at += static_cast<std::size_t>(length);
+    PutChar(sequence.code);
+    at += sequence.length;
   }
   // An escape sequence cut off by the end of a write stays pending; one that runs on for
   // ever is dropped.

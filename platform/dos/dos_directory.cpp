@@ -12,6 +12,7 @@
 
 #include "platform/console/shift_jis.h"
 #include "platform/dos/dos_file.h"
+#include "platform/host/shown_name.h"
 
 namespace pc98 {
 namespace {
@@ -68,14 +69,10 @@ bool IsDosPart(std::string_view part, std::size_t maxLength) {
 }
 
 // The length of the UTF-8 character that begins at `at`; 1 for a byte that begins none.
+// Its code point is not checked: what CP932 has no form for is no DOS character anyway.
 std::size_t CharacterLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (at + length > text.size()) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
+  const host::Utf8Sequence sequence = host::Utf8SequenceAt(text, at);
+  return sequence.complete ? sequence.length : 1;
 }
 
 // The CP932 bytes that the UTF-8 character `c` takes in a DOS name, or 0 when DOS holds no

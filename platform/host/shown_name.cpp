@@ -1,4 +1,4 @@
-// Escaping names for one-line messages.
+// Decoding UTF-8, and escaping names for one-line messages.
 #include "platform/host/shown_name.h"
 
 #include <cstdint>
@@ -13,58 +13,66 @@ void AppendHex(std::string& out, std::uint8_t byte) {
   out += text;
 }
 
-// The length of the well-formed UTF-8 sequence at `at` (2-4), or 0.
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-  const std::uint8_t lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t low = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, low = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, low = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, low = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  std::uint32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
 }  // namespace
 
-std::string ShownName(std::string_view name) {
+Utf8Sequence Utf8SequenceAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
+  const std::uint8_t lead = byte(0);
+  Utf8Sequence sequence;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    sequence.length = 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    sequence.length = 2, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    sequence.length = 3, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    sequence.length = 4, least = 0x10000;
+  } else {
+    return sequence;
+  }
+  if (text.size() - at < sequence.length) {
+    sequence.cut = true;
+    return sequence;
+  }
+  char32_t code = sequence.length == 1 ? lead : lead & (0x7F >> sequence.length);
+  for (std::size_t i = 1; i < sequence.length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return sequence;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  sequence.complete = true;
+  sequence.code = code;
+  sequence.wellFormed = code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+  return sequence;
+}
+
+std::string ShownName(std::string_view name, NameEscapes escapes) {
   std::string out;
   out.reserve(name.size());
   for (std::size_t at = 0; at < name.size();) {
     const auto byte = static_cast<std::uint8_t>(name[at]);
-    if (byte == '\n') {
+    if (byte == '\\' && escapes.doubleBackslashes) {
+      out += "\\\\";
+    } else if (byte == '\n' && !escapes.hexOnly) {
       out += "\\n";
-    } else if (byte == '\r') {
+    } else if (byte == '\r' && !escapes.hexOnly) {
       out += "\\r";
-    } else if (byte == '\t') {
+    } else if (byte == '\t' && !escapes.hexOnly) {
       out += "\\t";
     } else if (byte < 0x20 || byte == 0x7F) {
       AppendHex(out, byte);
     } else if (byte < 0x80) {
       out += name[at];
-    } else if (const std::size_t length = SequenceLength(name, at); length == 0) {
+    } else if (const Utf8Sequence sequence = Utf8SequenceAt(name, at); !sequence.wellFormed) {
       AppendHex(out, byte);
-    } else if (byte == 0xC2 && static_cast<std::uint8_t>(name[at + 1]) < 0xA0) {
+    } else if (sequence.code < 0xA0) {
       AppendHex(out, byte);  // a C1 control: both bytes as escapes
       AppendHex(out, static_cast<std::uint8_t>(name[at + 1]));
       at += 2;
       continue;
     } else {
-      out.append(name.substr(at, length));
-      at += length;
+      out.append(name.substr(at, sequence.length));
+      at += sequence.length;
       continue;
     }
     ++at;

@@ -8,6 +8,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "platform/host/shown_name.h"
 
 namespace pc98tool {
 namespace {
@@ -24,52 +25,11 @@ constexpr const char* kDirHelp =
 
 constexpr std::size_t kDosNameColumns = 12;
 
-// The length of the UTF-8 sequence that starts `text` at `at`, or 0 when none does.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  char32_t least = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, least = 0x80;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3, least = 0x800;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4, least = 0x10000;
-  if (length == 0 || at + length > text.size()) return 0;
-  char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[at + i]);
-    if ((byte & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte & 0x3F);
-  }
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  return code < least || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
 // A host name shown so that it cannot move the cursor or change the terminal, and so that
-// two different names never look the same.
+// two different names never look the same: every escape is \xNN, and in the listing a
+// backslash is doubled.
 std::string Shown(std::string_view name, bool doubleBackslashes = true) {
-  std::string shown;
-  for (std::size_t at = 0; at < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[at]);
-    const std::size_t length = Utf8SequenceLength(name, at);
-    // C1 controls (U+0080-U+009F) are two bytes C2 80-9F.
-    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0;
-    if (byte == '\\' && doubleBackslashes) {
-      shown += "\\\\";
-      ++at;
-    } else if (length == 0 || byte < 0x20 || byte == 0x7F || c1) {
-      const std::size_t count = c1 ? 2 : 1;
-      for (std::size_t i = 0; i < count; ++i) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(name[at + i]));
-        shown += hex;
-      }
-      at += count;
-    } else {
-      shown.append(name.substr(at, length));
-      at += length;
-    }
-  }
-  return shown;
+  return host::ShownName(name, {.hexOnly = true, .doubleBackslashes = doubleBackslashes});
 }
 
 int Fail(const std::string& message, int code) {

@@ -174,6 +174,47 @@ TEST(PictureDecoder, LimitsAndThreePlanesAsTheDosProgramsRead) {
   EXPECT_EQ(limited.refusal(), Refusal::TooLarge);
 }
 
+// The hook before the planes sees an accepted header's size and plane count with nothing
+// allocated yet, and is not called for a header that is refused.
+TEST(PictureDecoder, BeforePlanesComesOnceBetweenTheHeaderAndThePlanes) {
+  struct Case {
+    std::uint16_t width, height;
+    bool grey;
+    vanto::PlaneLayout layout;
+    std::uint64_t fileBytes;  // 0: not known
+    int calls;
+    bool greySeen;
+  };
+  const Case cases[] = {
+      {20, 10, true, vanto::PlaneLayout::ByPlaneMode, 0, 1, true},
+      {20, 10, true, vanto::PlaneLayout::ThreePlanes, 0, 1, false},
+      {7, 3, false, vanto::PlaneLayout::ByPlaneMode, 0, 1, false},
+      {16385, 16384, false, vanto::PlaneLayout::ByPlaneMode, 0, 0, false},
+      {16, 16, false, vanto::PlaneLayout::ByPlaneMode, 130, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    VntPicture made = vantotest::FilledPicture(1, 1, c.grey);
+    made.width = c.width;
+    made.height = c.height;
+    const std::string header = vantotest::VntHeader(made);
+    PictureDecoder decoder(c.layout);
+    if (c.fileBytes != 0) decoder.SetFileBytes(c.fileBytes);
+    int calls = 0;
+    decoder.SetBeforePlanes([&](const vanto::Picture& picture) {
+      ++calls;
+      EXPECT_EQ(picture.width, c.width);
+      EXPECT_EQ(picture.height, c.height);
+      EXPECT_EQ(picture.grey, c.greySeen);
+      EXPECT_TRUE(picture.planes.empty());
+      EXPECT_FALSE(decoder.HeaderReady());
+    });
+    decoder.Feed(Bytes(header), header.size());
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(decoder.HeaderReady(), c.calls == 1);
+  }
+}
+
 // Every 5-bit value against the rule v * 8 + v div 4, grey given to all three channels.
 TEST(PictureDecoder, RowsWidenEverySample) {
   std::vector<std::uint8_t> values(32);

@@ -735,6 +735,36 @@ TEST(Vnt2pngBatch, JobsShareTheMemoryThereIs) {
   EXPECT_EQ(png.width, 4000);
   EXPECT_EQ(png.At(3999, 3999, 2), Widened(9));
 }
+
+// The same four pictures, each opened once: the header the decoder reads is the one the
+// memory is reserved by, and no picture runs out of memory to be tried again alone.
+TEST(Vnt2pngBatch, JobsReadEachPictureOnceInTheMemoryThereIs) {
+  const std::string strace = FindOnPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "no strace (Debian package strace) to see the opens";
+  Sandbox sandbox;
+  const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(4000, 4000, false, 9));
+  std::string command = "ulimit -v 100000 && exec " + strace +
+                        " -f -qq -e trace=openat -o trace.txt " +
+                        vantotest::ProgramPath("vnt2png").string() + " -j4 -o out";
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "BIG" + std::to_string(i) + ".VNT";
+    sandbox.Write(name, picture);
+    command += " " + name;
+  }
+  const ProcessResult run = sandbox.Run("/bin/sh", {"-c", command}, "", 60000);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "4 converted, 0 skipped, 0 refused\n");
+  const std::string trace = vantotest::ReadFile(sandbox.Dir() / "trace.txt");
+  for (int i = 0; i < 4; ++i) {
+    const std::string opened = "\"BIG" + std::to_string(i) + ".VNT\"";
+    std::size_t count = 0;
+    for (std::size_t at = trace.find(opened); at != std::string::npos;
+         at = trace.find(opened, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 1u) << opened << " in\n" << trace;
+  }
+}
 #endif
 
 // A FIFO among pictures converted at once is read once, by its conversion: the memory

@@ -97,6 +97,7 @@ bool PictureDecoder::AcceptHeader() {
   if (fileBytes_ && *fileBytes_ < SmallestFileBytes(picture_.header, planeCount)) {
     return Refuse(Refusal::TooShortForSamples);
   }
+  if (beforePlanes_) beforePlanes_(picture_);
   picture_.planes.resize(planeCount);
   for (SamplePlane& plane : picture_.planes) {
     if (!plane.Allocate(picture_.PixelCount())) return Refuse(Refusal::NoMemory);

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/imagefile/image_file.h"
@@ -85,6 +87,12 @@ class PictureDecoder {
   // The size of the whole file, when known before its bytes: a header that claims more
   // samples than that many bytes can hold is refused before the planes are allocated.
   void SetFileBytes(std::uint64_t bytes) { fileBytes_ = bytes; }
+  // Called with the picture (its header, size and planes to come) once its header is
+  // accepted, just before the planes are allocated: a reader that shares its memory with
+  // others makes room for them there.
+  void SetBeforePlanes(std::function<void(const Picture&)> beforePlanes) {
+    beforePlanes_ = std::move(beforePlanes);
+  }
 
   // The file's next bytes. Returns false once the picture is refused; bytes after the last
   // sample are not looked at.
@@ -126,6 +134,7 @@ class PictureDecoder {
   PlaneLayout layout_;
   PictureLimits limits_;
   std::optional<std::uint64_t> fileBytes_;
+  std::function<void(const Picture&)> beforePlanes_;
   std::uint8_t headerBytes_[kHeaderBytes] = {};
   std::size_t headerFill_ = 0;
   std::uint64_t bytesFed_ = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -83,14 +84,23 @@ void BuildRaster(const Picture& picture, const Options& options, RasterChain& ch
   chain.result = chain.reduced.get();
 }
 
-// Reads, renders and writes; the PNG's place has been decided by the caller.
-Attempt Write(const Conversion& conversion, const Options& options, bool replace) {
+// Reads, renders and writes; the PNG's place has been decided by the caller. The memory of
+// the decoded picture is reserved in `budget` (alone, when asked) once its header is read.
+Attempt Write(const Conversion& conversion, const Options& options, bool replace,
+              MemoryBudget* budget, bool alone) {
   const std::string& output = conversion.output;
+  const bool asShown = options.rendering == Rendering::AsShown;
+  const bool fromStream = conversion.input == kStandardStream;
+  // Made before the picture, so that it is given back after the picture and its rasters.
+  std::optional<Reservation> reservation;
+  const BeforePlanes reserve = [&](const Picture* read) {
+    reservation.emplace(budget, fromStream ? 0 : ConversionBytes(read, asShown), alone);
+  };
   Picture picture;
-  const PlaneLayout layout =
-      options.rendering == Rendering::AsShown ? PlaneLayout::AsView16 : PlaneLayout::ByPlaneMode;
+  const PlaneLayout layout = asShown ? PlaneLayout::AsView16 : PlaneLayout::ByPlaneMode;
   vanto::Refusal decoderRefusal = vanto::Refusal::None;
-  if (std::string refusal = ReadPicture(conversion.input, layout, picture, &decoderRefusal);
+  if (std::string refusal =
+          ReadPicture(conversion.input, layout, picture, &decoderRefusal, reserve);
       !refusal.empty()) {
     return {std::move(refusal), decoderRefusal == vanto::Refusal::NoMemory};
   }
@@ -120,9 +130,10 @@ Attempt Write(const Conversion& conversion, const Options& options, bool replace
 }
 
 // Write, with running out of memory as a refusal.
-Attempt TryWrite(const Conversion& conversion, const Options& options, bool replace) {
+Attempt TryWrite(const Conversion& conversion, const Options& options, bool replace,
+                 MemoryBudget* budget, bool alone) {
   try {
-    return Write(conversion, options, replace);
+    return Write(conversion, options, replace, budget, alone);
   } catch (const std::bad_alloc&) {
     return {"not enough memory", true};
   }
@@ -152,19 +163,11 @@ ConversionResult Convert(const Conversion& conversion, const Options& options,
               "cannot make the directory " + conversion.directory + ": " + error.message()};
     }
   }
-  const std::uint64_t bytes = fromStream || budget == nullptr
-                                  ? 0
-                                  : ConversionBytes(input, options.rendering == Rendering::AsShown);
-  Attempt attempt;
-  {
-    const Reservation reservation(budget, bytes);
-    attempt = TryWrite(conversion, options, replace);
-  }
+  Attempt attempt = TryWrite(conversion, options, replace, budget, false);
   // Beside other pictures the memory can run out where this one alone would fit: it is
   // tried once more with the memory to itself.
   if (budget != nullptr && attempt.noMemory) {
-    const Reservation alone(budget, bytes, true);
-    attempt = TryWrite(conversion, options, replace);
+    attempt = TryWrite(conversion, options, replace, budget, true);
   }
   if (!attempt.refusal.empty()) return {Outcome::Refused, attempt.refusal};
   return {};

@@ -1,18 +1,12 @@
 // Limits from getrlimit, /proc and the control group; reservations under one lock.
 #include "tools/vnt2png/memory_budget.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 #include <limits>
 #include <sstream>
-
-#include "lib/imagefile/image_file.h"
 
 namespace vnt2png {
 namespace {
@@ -84,29 +78,11 @@ std::uint64_t AvailableMemoryBytes(unsigned threads) {
   return available > kReserve ? available - kReserve : 0;
 }
 
-std::uint64_t ConversionBytes(const std::string& path, bool asShown) {
+std::uint64_t ConversionBytes(const vanto::Picture* picture, bool asShown) {
   if (asShown) return kConversionOverhead;  // view16's pictures are at most 64,000 pixels
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
-  // Only a regular file can be read twice; a FIFO's header belongs to the conversion.
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return 0;
-  }
-  std::array<std::uint8_t, vanto::kHeaderBytes> bytes{};
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t count = read(fd, bytes.data() + got, bytes.size() - got);
-    if (count <= 0) break;
-    got += static_cast<std::size_t>(count);
-  }
-  close(fd);
-  if (got < bytes.size()) return 0;
-  vanto::ImageHeader header;
-  if (vanto::ReadImageHeader(bytes, header) != vanto::HeaderStatus::Ok) return 0;
-  const std::uint64_t planes = header.planeMode == 1 ? 1 : 3;
-  return planes * header.width * header.height + 64ull * header.width + kConversionOverhead;
+  if (picture == nullptr) return 0;
+  const std::uint64_t planes = picture->grey ? 1 : 3;
+  return planes * picture->PixelCount() + 64ull * picture->width + kConversionOverhead;
 }
 
 std::uint64_t MemoryBudget::Enter(std::unique_lock<std::mutex>& lock) {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "lib/imagefile/picture.h"
+
 namespace vnt2png {
 
 // The stack of each converting thread.
@@ -18,10 +20,11 @@ inline constexpr std::uint64_t kThreadStackBytes = 2 * 1024 * 1024;
 // the memory the system has available. Ample when nothing says otherwise.
 std::uint64_t AvailableMemoryBytes(unsigned threads);
 
-// The bytes a conversion of the picture `path` holds at its peak, judged from its header;
-// 0 when the header cannot be read (the conversion then refuses the file before allocating)
-// and for anything but a regular file, whose bytes can be read only once.
-std::uint64_t ConversionBytes(const std::string& path, bool asShown);
+// The bytes a conversion holds at its peak, judged from its picture's header as the decoder
+// read it, before the planes are allocated (`picture`: the size and planes to come); 0 for
+// nullptr, a picture that is not a regular file. What is drawn as shown is at most view16's
+// 64,000 pixels, whatever the header says.
+std::uint64_t ConversionBytes(const vanto::Picture* picture, bool asShown);
 
 class MemoryBudget {
  public:

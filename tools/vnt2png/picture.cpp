@@ -58,7 +58,7 @@ std::string Refusal(const vanto::PictureDecoder& decoder, PlaneLayout layout) {
 }  // namespace
 
 std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture,
-                        vanto::Refusal* refusal) {
+                        vanto::Refusal* refusal, const BeforePlanes& beforePlanes) {
   if (refusal != nullptr) *refusal = vanto::Refusal::None;
   // Opened without blocking so that a FIFO with no writer cannot hang the open: it reads as
   // an empty file. Reads block as usual from here on.
@@ -79,6 +79,10 @@ std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& pi
       layout == PlaneLayout::AsView16 ? kView16Limits : vanto::PictureLimits{});
   // A damaged header must not make a file of a few bytes cost hundreds of megabytes.
   if (regular) decoder.SetFileBytes(static_cast<std::uint64_t>(status.st_size));
+  if (beforePlanes) {
+    decoder.SetBeforePlanes(
+        [&](const Picture& header) { beforePlanes(regular ? &header : nullptr); });
+  }
   std::array<std::uint8_t, 64 * 1024> buffer;
   while (!decoder.Complete()) {
     const ssize_t count = read(file.Get(), buffer.data(), buffer.size());

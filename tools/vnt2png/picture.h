@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "lib/imagefile/picture.h"
@@ -18,10 +19,14 @@ enum class PlaneLayout {
   AsView16,     // always three planes and view16's size limits, whatever planeMode says
 };
 
+// Called before the planes are allocated, with the picture as far as its header tells it
+// when the file is a regular one, else (a pipe, a device) with nullptr.
+using BeforePlanes = std::function<void(const Picture* picture)>;
+
 // Reads `path`. Returns an empty string on success, else the one-line reason the file is
 // refused (without its name); `refusal`, when given, is set to the decoder's refusal
 // (vanto::Refusal::None for a file that could not be opened or read).
 std::string ReadPicture(const std::string& path, PlaneLayout layout, Picture& picture,
-                        vanto::Refusal* refusal = nullptr);
+                        vanto::Refusal* refusal = nullptr, const BeforePlanes& beforePlanes = {});
 
 }  // namespace vnt2png

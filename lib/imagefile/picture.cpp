@@ -61,7 +61,6 @@ bool PictureDecoder::Refuse(Refusal refusal) {
 
 bool PictureDecoder::Feed(const std::uint8_t* data, std::size_t size) {
   if (refusal_ != Refusal::None) return false;
-  bytesFed_ += size;
   if (headerFill_ < kHeaderBytes) {
     const std::size_t take = std::min(size, kHeaderBytes - headerFill_);
     std::copy_n(data, take, headerBytes_ + headerFill_);
@@ -126,15 +125,11 @@ bool PictureDecoder::Finish() {
   if (refusal_ != Refusal::None) return false;
   if (headerFill_ < kSignature.size()) return Refuse(Refusal::ShorterThanSignature);
   if (headerFill_ < kHeaderBytes) return Refuse(Refusal::HeaderTruncated);
-  if (decoded_ < total_) {
-    planeReached_ = PlaneReached();
-    return Refuse(Refusal::SamplesTruncated);
-  }
+  if (decoded_ < total_) return Refuse(Refusal::SamplesTruncated);
   return true;
 }
 
 std::size_t PictureDecoder::PlaneReached() const {
-  if (refusal_ == Refusal::SamplesTruncated) return planeReached_;
   const std::uint64_t pixels = picture_.PixelCount();
   return pixels == 0 ? 0 : static_cast<std::size_t>(decoded_ / pixels);
 }
@@ -161,7 +156,7 @@ std::string PictureDecoder::RefusalText() const {
       return "not enough memory for a " + SizeText(picture_) + " picture";
     case Refusal::SamplesTruncated:
       return std::string("truncated: the file ends in the ") +
-             PlaneName(picture_.grey, planeReached_) + " plane";
+             PlaneName(picture_.grey, PlaneReached()) + " plane";
   }
   return {};
 }

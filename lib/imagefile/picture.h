@@ -108,8 +108,6 @@ class PictureDecoder {
   std::size_t PlaneReached() const;
   // Samples stored so far, counted over all planes in stream order.
   std::uint64_t SamplesDecoded() const { return decoded_; }
-  // Bytes handed over so far (those after the last sample included).
-  std::uint64_t BytesFed() const { return bytesFed_; }
 
   const Picture& picture() const { return picture_; }
   Picture TakePicture() { return std::move(picture_); }
@@ -137,12 +135,10 @@ class PictureDecoder {
   std::function<void(const Picture&)> beforePlanes_;
   std::uint8_t headerBytes_[kHeaderBytes] = {};
   std::size_t headerFill_ = 0;
-  std::uint64_t bytesFed_ = 0;
   Picture picture_;
   PieceSource piece_;
   std::optional<SampleDecoder> sampleDecoder_;
   std::uint64_t decoded_ = 0, total_ = 0;
-  std::size_t planeReached_ = 0;
   Refusal refusal_ = Refusal::None;
 };
 

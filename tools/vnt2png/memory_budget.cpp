@@ -94,9 +94,7 @@ std::uint64_t MemoryBudget::Enter(std::unique_lock<std::mutex>& lock) {
 void MemoryBudget::Acquire(std::uint64_t bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
   Enter(lock);
-  changed_.wait(lock, [&] {
-    return !alone_ && (holders_ == 0 || (reserved_ + bytes <= total_ && bytes <= total_));
-  });
+  changed_.wait(lock, [&] { return !alone_ && (holders_ == 0 || reserved_ + bytes <= total_); });
   reserved_ += bytes;
   ++holders_;
   ++serving_;

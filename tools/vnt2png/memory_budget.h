@@ -39,8 +39,6 @@ class MemoryBudget {
   void AcquireAlone(std::uint64_t bytes);
   void Release(std::uint64_t bytes);
 
-  std::uint64_t Total() const { return total_; }
-
  private:
   std::uint64_t Enter(std::unique_lock<std::mutex>& lock);
 

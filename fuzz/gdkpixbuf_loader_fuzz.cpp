@@ -53,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 57 && std::size_t{data[53]} * 256 + data[54] > 2048) return 0;
   if (size >= 57 && std::size_t{data[55]} * 256 + data[56] > 2048) return 0;
 
+  // fmemopen refuses a buffer of no bytes, so an empty input is only fed in pieces.
   bool wholeDone = false;
-  if (FILE* file = fmemopen(const_cast<std::uint8_t*>(data), std::max<std::size_t>(size, 1), "rb");
-      file != nullptr && size > 0) {
+  if (FILE* file = size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : nullptr;
+      file != nullptr) {
     GError* error = nullptr;
     GdkPixbuf* pixbuf = module.load(file, &error);
     wholeDone = pixbuf != nullptr;

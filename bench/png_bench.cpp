@@ -1,15 +1,20 @@
 // The PNG encoder with libpng's default settings beside vanto::FastCompression, on the
 // samples as vnt2png writes them (RGB and grey) and on view16's screen of the photograph as
-// pc98 shot writes it (indexed): time per picture, and the PNG's size as a counter.
+// vnt2png --as-shown writes it (indexed): vnt2png's own writer from its own rasters, time
+// per picture, and the PNG's size as a counter.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "lib/png/png_writer.h"
 #include "tests/support/process.h"
+#include "tools/vnt2png/header_text.h"
 #include "tools/vnt2png/picture.h"
+#include "tools/vnt2png/png_writer.h"
 #include "tools/vnt2png/raster.h"
 #include "tools/vnt2png/shown.h"
 
@@ -17,11 +22,11 @@ namespace {
 
 enum class Settings { Default, Fast };
 
-// The picture's rows as the encoder takes them, from vnt2png's own rasters.
+// The picture and the raster vnt2png writes of it.
 struct Encodable {
   vnt2png::Picture picture;
   vnt2png::ShownScreen shown;
-  vanto::PngPicture png;
+  std::unique_ptr<vnt2png::Raster> raster;
 };
 
 void Prepare(const std::string& sample, bool asShown, Encodable& e) {
@@ -29,30 +34,29 @@ void Prepare(const std::string& sample, bool asShown, Encodable& e) {
   vnt2png::ReadPicture(path,
                        asShown ? vnt2png::PlaneLayout::AsView16 : vnt2png::PlaneLayout::ByPlaneMode,
                        e.picture);
-  e.png.width = asShown ? 640 : e.picture.width;
-  e.png.height = asShown ? 400 : e.picture.height;
   if (asShown) {
     vnt2png::RenderAsShown(e.picture, e.shown);
-    e.png.colour = vanto::PngColour::Indexed;
-    e.png.palette.assign(e.shown.palette.begin(), e.shown.palette.end());
-    e.png.fillRow = [&e](int y, std::uint8_t* row) { std::copy_n(e.shown.frame.Row(y), 640, row); };
+    e.raster = std::make_unique<vnt2png::FrameRaster>(e.shown.frame, e.shown.palette);
   } else {
-    e.png.colour = e.picture.grey ? vanto::PngColour::Grey : vanto::PngColour::Rgb;
-    auto raster = std::make_shared<vnt2png::SampleRaster>(e.picture);
-    e.png.fillRow = [raster](int y, std::uint8_t* row) { raster->FillRow(y, row); };
+    e.raster = std::make_unique<vnt2png::SampleRaster>(e.picture);
   }
 }
 
 void Encode(benchmark::State& state, const std::string& sample, bool asShown, Settings settings) {
   Encodable e;
   Prepare(sample, asShown, e);
-  if (settings == Settings::Fast) e.png.compression = vanto::FastCompression(e.png.colour);
+  const std::vector<vnt2png::PngText> texts = vnt2png::HeaderTexts(e.picture.header);
+  // Default: libpng's and zlib's own settings; Fast: what vnt2png chooses.
+  const std::optional<vanto::PngCompression> compression =
+      settings == Settings::Default ? std::optional(vanto::PngCompression{}) : std::nullopt;
   std::size_t bytes = 0;
   for (auto _ : state) {
     char* data = nullptr;
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&data, &size);
-    if (!vanto::WritePng(memory, e.png)) state.SkipWithError("the encoder failed");
+    if (!vnt2png::WritePng(memory, *e.raster, texts, compression)) {
+      state.SkipWithError("the encoder failed");
+    }
     std::fclose(memory);
     bytes = size;
     std::free(data);

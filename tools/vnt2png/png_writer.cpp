@@ -18,7 +18,8 @@ vanto::PngColour Colour(PixelFormat format) {
 
 }  // namespace
 
-host::Status WritePng(std::FILE* file, Raster& raster, const std::vector<PngText>& texts) {
+host::Status WritePng(std::FILE* file, Raster& raster, const std::vector<PngText>& texts,
+                      const std::optional<vanto::PngCompression>& compression) {
   vanto::PngPicture picture;
   picture.width = raster.Width();
   picture.height = raster.Height();
@@ -29,7 +30,7 @@ host::Status WritePng(std::FILE* file, Raster& raster, const std::vector<PngText
   }
   picture.fillRow = [&raster](int y, std::uint8_t* row) { raster.FillRow(y, row); };
   picture.texts = texts;
-  picture.compression = vanto::FastCompression(picture.colour);
+  picture.compression = compression.value_or(vanto::FastCompression(picture.colour));
   return vanto::WritePng(file, picture);
 }
 

@@ -16,7 +16,7 @@
 namespace pc98 {
 
 Console::Console(std::FILE* input, std::FILE* output)
-    : input_(input), output_(output), terminal_(isatty(fileno(output)) == 1) {}
+    : input_(input), output_(output), terminal_(isatty(fileno(output)) == 1), inputBytes_(input) {}
 
 Console::~Console() {
   Flush();
@@ -130,7 +130,7 @@ std::string Console::ReadLine() {
   // screen it shows as the old console showed a typed line.
   std::string typed;
   for (;;) {
-    const InputByte input = pc98::NextInputByte(input_);
+    const InputByte input = inputBytes_.Next();
     const int c = input.byte;
     if (c == EOF || c == '\n') {
       if (text_ && (c == '\n' || !typed.empty())) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/machine_keyboard.h"
 #include "platform/console/text_layer.h"
 
 namespace pc98 {
@@ -73,6 +74,7 @@ class Console {
   std::FILE* input_;
   std::FILE* output_;
   bool terminal_;
+  InputBytes inputBytes_;  // input_ as bytes, beside the monitor's keys
   bool atLineStart_ = true;
   int windowLeft_ = 1, windowTop_ = 1, windowRight_ = 80, windowBottom_ = 25;
   bool reverse_ = false;

@@ -53,10 +53,6 @@ bool MonitorKeysAttached() {
   return gMachine != nullptr;
 }
 
-int TakeMonitorKey() {
-  return gMachine != nullptr ? TakeMonitorKey(*gMachine) : -1;
-}
-
 void UseMachineKeyboard(MachineState* state, std::string_view program) {
   gMachine = state;
   gProgram.fill('\0');
@@ -69,7 +65,7 @@ WaitNote::WaitNote(WaitKind kind) : previous_(WaitKind::None) {
   const std::int32_t mine = getpid();
   if (Shared(wait.pid).load() == mine) previous_ = Shared(wait.kind).load();
   wait.program = gProgram;
-  // Keys typed into the monitor are read only beside a terminal (NextInputByte).
+  // Keys typed into the monitor are read only beside a terminal (InputBytes).
   Shared(wait.takesKeys).store(isatty(STDIN_FILENO) == 1 ? 1 : 0);
   Shared(wait.kind).store(kind);
   Shared(wait.pid).store(mine);
@@ -85,17 +81,29 @@ WaitNote::~WaitNote() {
   if (previous_ == WaitKind::None) Shared(wait.pid).compare_exchange_strong(mine, 0);
 }
 
-InputByte NextInputByte(std::FILE* input) {
-  if (input == nullptr) return {EOF, false};
-  const int fd = fileno(input);
-  if (gMachine == nullptr || isatty(fd) != 1) return {ReadByte(input), false};
+TerminalLook LookAtTerminal(int fd) {
+  using Found = TerminalLook::Found;
+  if (gMachine != nullptr) {
+    if (const int key = TakeMonitorKey(*gMachine); key >= 0) return {Found::MonitorKey, key};
+  }
+  pollfd ready{fd, POLLIN, 0};
+  const int polled = poll(&ready, 1, kMonitorKeyPollMs);
+  if (polled > 0) return {Found::Byte};
+  if (polled < 0 && errno != EINTR) return {Found::Failure};
+  return {Found::Nothing};
+}
+
+InputBytes::InputBytes(std::FILE* input)
+    : input_(input), terminal_(input != nullptr && isatty(fileno(input)) == 1) {}
+
+InputByte InputBytes::Next() {
+  if (input_ == nullptr) return {EOF, false};
+  if (gMachine == nullptr || !terminal_) return {ReadByte(input_), false};
   for (;;) {
-    const int key = TakeMonitorKey(*gMachine);
-    if (key >= 0) return {key, true};
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, kMonitorKeyPollMs);
-    if (polled > 0) return {ReadByte(input), false};
-    if (polled < 0 && errno != EINTR) return {ReadByte(input), false};
+    const TerminalLook look = LookAtTerminal(fileno(input_));
+    if (look.found == TerminalLook::Found::MonitorKey) return {look.key, true};
+    // A byte, or a terminal that cannot be waited on: the read tells which.
+    if (look.found != TerminalLook::Found::Nothing) return {ReadByte(input_), false};
   }
 }
 

@@ -36,13 +36,36 @@ struct InputByte {
 
 // Whether a machine's key buffer is attached.
 bool MonitorKeysAttached();
-// A key typed into the monitor, or -1 when none waits (or no machine is attached).
-int TakeMonitorKey();
 // How often a key wait at a terminal looks at the monitor's keys.
 inline constexpr int kMonitorKeyPollMs = 20;
 
-// The next byte of `input`; when `input` is a terminal, the first of it and of the keys
-// typed into the monitor. Retries reads interrupted by a signal.
-InputByte NextInputByte(std::FILE* input);
+// One spell of a wait at a terminal for its next byte or a key typed into the monitor.
+struct TerminalLook {
+  enum class Found {
+    MonitorKey,  // `key` was typed into the monitor
+    Byte,        // the terminal has a byte to read
+    Nothing,     // the spell ran out, or a signal came
+    Failure,     // the terminal cannot be waited on
+  };
+  Found found;
+  int key = -1;
+};
+
+// Takes a key typed into the monitor when one waits (a machine is attached); else waits
+// for `fd` to have a byte, at most kMonitorKeyPollMs.
+TerminalLook LookAtTerminal(int fd);
+
+// A program's input as bytes: at a terminal, the first of its bytes and of the keys typed
+// into the monitor. Whether the input is a terminal is told once, when this is made.
+class InputBytes {
+ public:
+  explicit InputBytes(std::FILE* input);
+  // The next byte; reads interrupted by a signal are retried.
+  InputByte Next();
+
+ private:
+  std::FILE* input_;
+  bool terminal_;
+};
 
 }  // namespace pc98

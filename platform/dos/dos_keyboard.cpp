@@ -256,25 +256,26 @@ int DosKeyboard::ReadInputByte(int timeoutMs) {
     }
     // Keys typed into the monitor window come beside the terminal's: the terminal is polled
     // in short spells while a key is waited for.
-    const bool monitorKeys = timeoutMs < 0 && terminal_ && MonitorKeysAttached();
-    if (monitorKeys) {
-      const int key = TakeMonitorKey();
-      if (key >= 0) return key;
+    if (timeoutMs < 0 && terminal_ && MonitorKeysAttached()) {
+      const TerminalLook look = LookAtTerminal(fd);
+      if (look.found == TerminalLook::Found::MonitorKey) return look.key;
+      if (look.found == TerminalLook::Found::Failure) return EOF;
+      if (look.found == TerminalLook::Found::Nothing) continue;  // a signal is looked at above
+    } else {
+      int waitMs = -1;
+      if (timeoutMs >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        waitMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      }
+      struct pollfd ready {
+        fd, POLLIN, 0
+      };
+      const int polled = poll(&ready, 1, waitMs);
+      if (polled < 0 && errno != EINTR) return EOF;
+      if (polled < 0) continue;  // a signal: looked at above, or the time is counted on
+      if (polled == 0) return kNoByteYet;
     }
-    int waitMs = monitorKeys ? kMonitorKeyPollMs : -1;
-    if (timeoutMs >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      waitMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    }
-    struct pollfd ready {
-      fd, POLLIN, 0
-    };
-    const int polled = poll(&ready, 1, waitMs);
-    if (polled < 0 && errno != EINTR) return EOF;
-    if (polled < 0) continue;  // a signal: looked at above, or the time is counted on
-    if (polled == 0 && monitorKeys) continue;
-    if (polled == 0) return kNoByteYet;
     unsigned char byte = 0;
     const ssize_t got = read(fd, &byte, 1);
     if (got == 1) return byte;

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -225,7 +224,7 @@ TEST(RewriteInPlace, AFileThatCannotGrowIsRefusedUntouched) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    host::FailWritesPastTheSizeLimit();
     const struct rlimit limit { 8, 8 };
     setrlimit(RLIMIT_FSIZE, &limit);
     const host::Status grown = host::RewriteInPlace(target.string(), std::string(4096, 'x'), '\n');

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/output_file.h"
 #include "platform/suite_version.h"
 #include "voxiw/viewer_application.h"
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     std::fputs("voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n", stderr);
     return 1;
   }
+  // The settings written past a file-size limit are refused as on a full disk.
+  host::FailWritesPastTheSizeLimit();
   voxiw::ViewerApplication application(argc, argv);
   return application.Run();
 }

@@ -3,12 +3,12 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/console/machine_keyboard.h"
 #include "platform/dos/run_time.h"
+#include "platform/host/output_file.h"
 #include "platform/host/shown_name.h"
 #include "platform/machine/monitor_launch.h"
 #include "platform/suite_version.h"
@@ -27,8 +27,8 @@ int RunDosMain(const char* name, int argc, char** argv,
   // for the programs it starts (the menu's keys after Return belong to the viewers).
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   // A write past a file-size limit (the printer's file) fails with a message, as a full
-  // disk does, instead of ending the program with a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // disk does.
+  host::FailWritesPastTheSizeLimit();
   std::string error;
   std::uint32_t freeParagraphs = 0;
   if (!DosMemory::FreeFromEnvironment(freeParagraphs, error)) {

@@ -519,6 +519,13 @@ void UseNamedTemporariesOnly(bool only) {
   namedOnly.store(only);
 }
 
+void FailWritesPastTheSizeLimit() {
+  struct sigaction current {};
+  if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+}
+
 void RemoveTemporariesOnSignal() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction current {};

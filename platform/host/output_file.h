@@ -90,6 +90,11 @@ Status RewriteInPlace(const std::string& target, std::string_view contents, char
 // ignored. Call once, before any thread starts.
 void RemoveTemporariesOnSignal();
 
+// Writes past the file-size limit (ulimit -f) fail with EFBIG from now on, refused like
+// writes to a full disk, instead of ending the program with SIGXFSZ. Call once at the start
+// of a program that writes files; a SIGXFSZ handler of the program's own is kept.
+void FailWritesPastTheSizeLimit();
+
 // Temporaries that outlive their program (a kill -9 while one was named) are removed by
 // the next output into the same directory once the process that made them no longer
 // runs. This is the name the process `pid` of this host gives a temporary for `fileName`.

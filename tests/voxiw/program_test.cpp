@@ -110,6 +110,22 @@ TEST_F(ProgramTest, TerminationClosesTheWindowAndSavesTheDirectory) {
   EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nDirectory=\n");
 }
 
+// Under a file-size limit that leaves no room for the settings, the save at the end fails
+// quietly, as on a full disk, and the viewer still ends as usual.
+TEST_F(ProgramTest, AFileSizeLimitNeverEndsTheViewerBySignal) {
+  WriteSettings("[VANTO Viewer]\nMagnify=2\n");
+  const std::string program = vantotest::ProgramPath("voxiw").string();
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string script = "ulimit -f 0; exec \"$0\"";
+  std::vector<char*> argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                             const_cast<char*>(script.c_str()), const_cast<char*>(program.c_str()),
+                             nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+  ASSERT_TRUE(EndsCleanlyOnTermination(pid, std::chrono::milliseconds(0)));
+  EXPECT_EQ(Read(SettingsPath()), "[VANTO Viewer]\nMagnify=2\n");
+}
+
 // Left behind by a run as root: a 0600 settings file of root's. Another user's viewer can
 // neither read nor may it replace it, though the directory would let it.
 TEST_F(ProgramTest, AnotherUsersUnreadableSettingsFileIsLeftAsItIs) {

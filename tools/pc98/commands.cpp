@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -403,8 +402,7 @@ int Monitor(const std::vector<std::string_view>& args) {
 int RunPc98(int argc, char** argv) {
   // An output interrupted by SIGINT, SIGTERM or SIGHUP leaves no temporary behind.
   host::RemoveTemporariesOnSignal();
-  // A PNG written past a file-size limit fails with a message instead of a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
+  host::FailWritesPastTheSizeLimit();
   static const option kOptions[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},

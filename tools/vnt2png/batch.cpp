@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -240,9 +239,7 @@ int RunBatch(const Options& options, std::FILE* summary, std::FILE* messages) {
   const std::size_t total = plan.conversions.size();
 
   host::RemoveTemporariesOnSignal();
-  // A PNG written past a file-size limit is refused like one on a full disk, not ended by
-  // SIGXFSZ.
-  std::signal(SIGXFSZ, SIG_IGN);
+  host::FailWritesPastTheSizeLimit();
   // Standard output may be the PNG itself; then nothing else goes there.
   const bool pngToStdout = options.outputFile == kStandardStream;
   const bool progress = !options.quiet && total > 1 && isatty(fileno(messages)) == 1;

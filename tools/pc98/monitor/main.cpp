@@ -187,7 +187,10 @@ int main(int argc, char** argv) {
     }
   }
   if (machinePath.empty()) machinePath = pc98::MachineFilePath();
-  if (!shotPath.empty()) return WriteShotWithText(argc, argv, machinePath, shotPath);
+  if (!shotPath.empty()) {
+    host::FailWritesPastTheSizeLimit();
+    return WriteShotWithText(argc, argv, machinePath, shotPath);
+  }
 
   // The program that started this monitor reads its first words on a pipe and then closes
   // it; what is written later is lost, and must not end the monitor.

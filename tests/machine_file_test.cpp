@@ -235,7 +235,9 @@ TEST(MachineFileSpace, AFullDiskIsAMessageNeverABusError) {
 
 TEST(MachineFileSpace, AFileSizeLimitIsAMessageNeverASignal) {
   // Under a limit of 4 KiB a new machine file, the printer's file and the PNGs of a shot
-  // and of vnt2png cannot be written: each program says so in one line.
+  // and of vnt2png cannot be written: each program says so in one line. (A program that
+  // ends before reading its Return leaves the shell's printf a broken pipe, not the
+  // program's to report.)
   Sandbox sandbox;
   sandbox.Write("PIC.VNT", vantotest::ReadFile(vantotest::SourcePath("samples/PHOTO.VNT")));
   ASSERT_EQ(sandbox.Run("view16", {"PIC.VNT"}, "\n").exitCode, 0);
@@ -251,7 +253,7 @@ TEST(MachineFileSpace, AFileSizeLimitIsAMessageNeverASignal) {
     SCOPED_TRACE(c.command);
     sandbox.SetEnv("VANTO_MACHINE", (sandbox.Dir() / c.machine).string());
     const ProcessResult run = sandbox.Run(
-        "/bin/sh", {"-c", "ulimit -f 8; printf '\\n' | " +
+        "/bin/sh", {"-c", "ulimit -f 8; printf '\\n' 2>/dev/null | " +
                               Shell(vantotest::ProgramPath("").string()) + "/" + c.command});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_TRUE(IsOneErrorLine(run.err)) << run.err;

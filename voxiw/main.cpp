@@ -1,8 +1,7 @@
 // voxiw [PICTURE]: the Windows viewer; with exactly one argument it opens that picture.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "platform/host/desktop_display.h"
 #include "platform/host/output_file.h"
 #include "platform/suite_version.h"
 #include "voxiw/viewer_application.h"
@@ -14,27 +13,6 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:libfontconfig.so.1\n";
 }
 #endif
-
-namespace {
-
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// A desktop display to show the window on, or a platform chosen explicitly (QT_QPA_PLATFORM,
-// -platform), such as the offscreen one of tests. Without one Qt would abort.
-bool HasDisplay(int argc, char** argv) {
-  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 &&
@@ -52,7 +30,7 @@ int main(int argc, char** argv) {
           "  Settings: VOXIW.INI in $WINDIR, else $XDG_CONFIG_HOME, else ~/.config.")) {
     return 0;
   }
-  if (!HasDisplay(argc, argv)) {
+  if (!host::QtPlatformAvailable(argc, argv)) {
     std::fputs("voxiw: no desktop display; set DISPLAY or WAYLAND_DISPLAY\n", stderr);
     return 1;
   }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/desktop_display.h"
 #include "platform/switch_setting.h"
 
 extern char** environ;
@@ -30,11 +31,6 @@ namespace pc98 {
 namespace {
 
 constexpr const char* kMonitorName = "pc98-monitor";
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
 
 // The monitor beside the running program, as the build and an installation keep them;
 // empty when there is none, and the PATH is searched instead.
@@ -154,7 +150,7 @@ bool MonitorRunning(const MachineState& state) {
 bool StartMonitorIfWanted(MachineState& state, const std::string& machinePath) {
   if (MonitorRunning(state)) return true;
   if (SwitchedOff("VANTO_MONITOR")) return false;
-  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return false;
+  if (!host::DesktopDisplaySet()) return false;
 
   int errorPipe[2] = {-1, -1};
   if (pipe2(errorPipe, O_CLOEXEC) != 0) errorPipe[0] = errorPipe[1] = -1;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "lib/png/png_writer.h"
+#include "platform/host/desktop_display.h"
 #include "platform/host/output_file.h"
 #include "platform/host/shown_name.h"
 #include "platform/machine/machine_file.h"
@@ -59,11 +60,6 @@ MachineLink* gLink = nullptr;
 void Release() {
   if (gLink != nullptr) gLink->Close();
   gLink = nullptr;
-}
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
 }
 
 // Qt reports a display it cannot open as a fatal message, which would abort; the monitor
@@ -205,7 +201,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
+  if (!host::QtPlatformAvailable(argc, argv)) {
     std::fputs("pc98-monitor: no desktop display (DISPLAY and WAYLAND_DISPLAY are not set)\n",
                stderr);
     return 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/installed_build.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -203,11 +204,7 @@ TEST(CommandLine, SettingsTakeTheirValuesInAnyLetterCase) {
 TEST(CommandLine, InstallLeavesCompletionMagicAndIcon) {
   Sandbox sandbox;
   const fs::path prefix = sandbox.Dir() / "prefix";
-  // The install adds to ~/.magic when the prefix is under HOME: the sandbox's own home.
-  fs::create_directories(sandbox.Dir() / "home");
-  sandbox.SetEnv("HOME", (sandbox.Dir() / "home").string());
-  const ProcessResult install = sandbox.Run(
-      VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
+  const ProcessResult install = vantotest::InstallBuild(sandbox, prefix);
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
   EXPECT_TRUE(fs::exists(prefix / "share/man/man1/pc98-monitor.1"));
   for (const char* icon : {"share/icons/hicolor/scalable/apps/vanto.svg",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/installed_build.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
 
@@ -20,11 +21,7 @@ using vantotest::Sandbox;
 TEST(Install, CmakeInstallIntoAPrefix) {
   Sandbox sandbox;
   const fs::path prefix = sandbox.Dir() / "prefix";
-  // The install adds to ~/.magic when the prefix is under HOME: the sandbox's own home.
-  fs::create_directories(sandbox.Dir() / "home");
-  sandbox.SetEnv("HOME", (sandbox.Dir() / "home").string());
-  const ProcessResult install = sandbox.Run(
-      VANTO_CMAKE_COMMAND, {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
+  const ProcessResult install = vantotest::InstallBuild(sandbox, prefix);
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
   // The seven programs, the machine tool, the command interpreter with the viewer names it
   // starts, and the batch converter, each with its manual page.
@@ -63,6 +60,7 @@ TEST(Install, CmakeInstallIntoAPrefix) {
 // suite's entry is there once, as installed under the prefix.
 TEST(Install, IntoTheHomeDirectoryKeepsTheUsersMagicLines) {
   const std::string user = "0\tstring\tMYPIC\tmy own picture";
+  const std::string file = vantotest::FindOnPath("file");
   for (const std::string& before : {user + "\n", user}) {
     SCOPED_TRACE(before.ends_with('\n') ? "~/.magic ends its last line"
                                         : "~/.magic without a final line end");
@@ -70,12 +68,9 @@ TEST(Install, IntoTheHomeDirectoryKeepsTheUsersMagicLines) {
     const fs::path home = sandbox.Dir() / "home";
     const fs::path prefix = home / ".local";
     fs::create_directories(home);
-    sandbox.SetEnv("HOME", home.string());
     sandbox.Write("home/.magic", before);
     for (int round = 0; round < 2; ++round) {
-      const ProcessResult install =
-          sandbox.Run(VANTO_CMAKE_COMMAND,
-                      {"--install", VANTO_BUILD_DIR, "--prefix", prefix.string()}, "", 60000);
+      const ProcessResult install = vantotest::InstallBuild(sandbox, prefix);
       ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     }
     const std::vector<std::string> lines = vantotest::Lines(vantotest::ReadFile(home / ".magic"));
@@ -89,15 +84,14 @@ TEST(Install, IntoTheHomeDirectoryKeepsTheUsersMagicLines) {
     EXPECT_EQ(std::vector<std::string>(begin + 1, end),
               vantotest::Lines(vantotest::ReadFile(prefix / "share/vanto/vanto.magic")));
     // file(1) reads both entries from it.
-    if (fs::exists("/usr/bin/file")) {
-      sandbox.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(2, 2)));
-      sandbox.Write("MINE", "MYPIC\n");
-      const std::string magic = (home / ".magic").string();
-      EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "PIC.VNT"}).out.find("VANTO 3"),
-                0u);
-      EXPECT_EQ(sandbox.Run("/usr/bin/file", {"-b", "-m", magic, "MINE"}).out, "my own picture\n");
-    }
+    if (file.empty()) continue;
+    sandbox.Write("PIC.VNT", vantotest::EncodeVnt(vantotest::FilledPicture(2, 2)));
+    sandbox.Write("MINE", "MYPIC\n");
+    const std::string magic = (home / ".magic").string();
+    EXPECT_EQ(sandbox.Run(file, {"-b", "-m", magic, "PIC.VNT"}).out.find("VANTO 3"), 0u);
+    EXPECT_EQ(sandbox.Run(file, {"-b", "-m", magic, "MINE"}).out, "my own picture\n");
   }
+  if (file.empty()) GTEST_SKIP() << "file(1) is not installed (Debian package file)";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "tests/plugins/places.h"
 #include "tests/support/background.h"
+#include "tests/support/installed_build.h"
 #include "tests/support/ppm_file.h"
 #include "tests/support/process.h"
 #include "tests/support/virtual_display.h"
@@ -53,12 +54,7 @@ class PluginViewer : public ::testing::Test {
 #endif
     if (FindOnPath("import").empty())
       GTEST_SKIP() << "no import for screenshots (Debian package imagemagick)";
-    // The install adds to ~/.magic when the prefix is under HOME: the sandbox's own home.
-    fs::create_directories(sandbox_.Dir() / "home");
-    sandbox_.SetEnv("HOME", (sandbox_.Dir() / "home").string());
-    const ProcessResult install =
-        sandbox_.Run(VANTO_CMAKE_COMMAND,
-                     {"--install", VANTO_BUILD_DIR, "--prefix", Prefix().string()}, "", 60000);
+    const ProcessResult install = vantotest::InstallBuild(sandbox_, Prefix());
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     fs::create_directories(sandbox_.Dir() / "pictures");
     fs::create_directories(sandbox_.Dir() / "home");

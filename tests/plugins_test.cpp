@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/plugins/places.h"
+#include "tests/support/installed_build.h"
 #include "tests/support/ppm_file.h"
 #include "tests/support/process.h"
 #include "tests/support/vnt_encoder.h"
@@ -67,12 +68,7 @@ std::string Value(const std::string& out, const std::string& word) {
 class Installed {
  public:
   Installed() {
-    // The install adds to ~/.magic when the prefix is under HOME: the sandbox's own home.
-    fs::create_directories(sandbox_.Dir() / "home");
-    sandbox_.SetEnv("HOME", (sandbox_.Dir() / "home").string());
-    const ProcessResult install =
-        sandbox_.Run(VANTO_CMAKE_COMMAND,
-                     {"--install", VANTO_BUILD_DIR, "--prefix", Prefix().string()}, "", 60000);
+    const ProcessResult install = vantotest::InstallBuild(sandbox_, Prefix());
     EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
     // The MIME type comes from the same install; GdkPixbuf recognises files through it.
     sandbox_.SetEnv("XDG_DATA_DIRS", (Prefix() / "share").string() + ":/usr/share");

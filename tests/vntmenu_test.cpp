@@ -191,28 +191,40 @@ TEST(VntmenuLauncher, CommandTailsAsTheInterpreterGetsThem) {
   EXPECT_EQ(vntmenu::CommandTail(settings, "LONGNA~1.VNT"), "/C VOXIMV3.EXE LONGNA~1.VNT -k ");
 }
 
-TEST(VntmenuLauncher, ATailDosCannotHoldIsNotStarted) {
+// What the menu does when it starts the viewer on two entries, named `first` and `second`:
+// its console output and the files the recorded viewer was started on.
+struct TwoStarts {
+  std::string output;
+  Words started;
+};
+TwoStarts StartTwoViewers(const std::string& first, const std::string& second) {
   Sandbox sandbox;
   Recorder recorder(sandbox);
   const std::string comspec = (sandbox.Dir() / "record.sh").string();
   setenv("COMSPEC", comspec.c_str(), 1);
   vantotest::MemoryConsole console;
   std::FILE* keys = std::fopen("/dev/null", "r");
-  ASSERT_NE(keys, nullptr);
-  {
-    pc98::DosKeyboard keyboard(keys, console.Get());
-    vntmenu::MenuState menu(console.Get(), keyboard);
-    // 3 + 12 + 4 characters around the name: a name of 108 makes a tail of 127.
-    menu.Entry(1).fileName = std::string(108, 'A');
-    menu.Entry(2).fileName = std::string(107, 'B');
-    vntmenu::StartViewer(menu, 1);
-    vntmenu::StartViewer(menu, 2);
+  EXPECT_NE(keys, nullptr);
+  if (keys != nullptr) {
+    {
+      pc98::DosKeyboard keyboard(keys, console.Get());
+      vntmenu::MenuState menu(console.Get(), keyboard);
+      menu.Entry(1).fileName = first;
+      menu.Entry(2).fileName = second;
+      vntmenu::StartViewer(menu, 1);
+      vntmenu::StartViewer(menu, 2);
+    }
+    std::fclose(keys);
   }
-  std::fclose(keys);
   unsetenv("COMSPEC");
-  EXPECT_EQ(console.Output(),
-            "Command line too long, not started: " + std::string(108, 'A') + "\n");
-  EXPECT_EQ(recorder.Files(), Words{std::string(107, 'B')}) << "126 characters still go";
+  return {console.Output(), recorder.Files()};
+}
+
+TEST(VntmenuLauncher, ATailDosCannotHoldIsNotStarted) {
+  // 3 + 12 + 4 characters around the name: a name of 108 makes a tail of 127.
+  const TwoStarts run = StartTwoViewers(std::string(108, 'A'), std::string(107, 'B'));
+  EXPECT_EQ(run.output, "Command line too long, not started: " + std::string(108, 'A') + "\n");
+  EXPECT_EQ(run.started, Words{std::string(107, 'B')}) << "126 characters still go";
 }
 
 // DOS counts the tail in CP932 bytes: a Japanese name of two bytes a character there, and
@@ -224,25 +236,9 @@ TEST(VntmenuLauncher, ATailIsCountedInCp932Bytes) {
   for (int i = 0; i < 54; ++i)
     tooLong += "\u3044";  // 108 bytes, a tail of 127
   ASSERT_GT(vntmenu::CommandTail(vntmenu::Settings{}, fits).size(), 126u) << "UTF-8 is longer";
-  Sandbox sandbox;
-  Recorder recorder(sandbox);
-  const std::string comspec = (sandbox.Dir() / "record.sh").string();
-  setenv("COMSPEC", comspec.c_str(), 1);
-  vantotest::MemoryConsole console;
-  std::FILE* keys = std::fopen("/dev/null", "r");
-  ASSERT_NE(keys, nullptr);
-  {
-    pc98::DosKeyboard keyboard(keys, console.Get());
-    vntmenu::MenuState menu(console.Get(), keyboard);
-    menu.Entry(1).fileName = fits;
-    menu.Entry(2).fileName = tooLong;
-    vntmenu::StartViewer(menu, 1);
-    vntmenu::StartViewer(menu, 2);
-  }
-  std::fclose(keys);
-  unsetenv("COMSPEC");
-  EXPECT_EQ(console.Output(), "Command line too long, not started: " + tooLong + "\n");
-  EXPECT_EQ(recorder.Files(), Words{fits});
+  const TwoStarts run = StartTwoViewers(fits, tooLong);
+  EXPECT_EQ(run.output, "Command line too long, not started: " + tooLong + "\n");
+  EXPECT_EQ(run.started, Words{fits});
 }
 
 TEST(VntmenuCatalogue, NothingToShowIsAnError) {

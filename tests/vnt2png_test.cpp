@@ -716,17 +716,24 @@ TEST(Vnt2pngBatch, ProgressLineOnlyOnATerminal) {
 // Under an address-space limit that holds one large picture but not two, four jobs convert
 // all four pictures: each waits for room, and none that fits alone is refused. (The
 // sanitizers reserve address space beyond any such limit, so they do not run this.)
-TEST(Vnt2pngBatch, JobsShareTheMemoryThereIs) {
-  Sandbox sandbox;
-  // 4000 x 4000 pixels: 48 MB of sample planes.
+// Four pictures BIG0.VNT to BIG3.VNT of 4000 x 4000 pixels (48 MB of sample planes each)
+// written into the sandbox; their names, each after a space, for a command line.
+std::string FourLargePictures(const Sandbox& sandbox) {
   const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(4000, 4000, false, 9));
-  std::string command =
-      "ulimit -v 100000 && exec " + vantotest::ProgramPath("vnt2png").string() + " -j4 -o out";
+  std::string names;
   for (int i = 0; i < 4; ++i) {
     const std::string name = "BIG" + std::to_string(i) + ".VNT";
     sandbox.Write(name, picture);
-    command += " " + name;
+    names += " " + name;
   }
+  return names;
+}
+
+TEST(Vnt2pngBatch, JobsShareTheMemoryThereIs) {
+  Sandbox sandbox;
+  const std::string command = "ulimit -v 100000 && exec " +
+                              vantotest::ProgramPath("vnt2png").string() + " -j4 -o out" +
+                              FourLargePictures(sandbox);
   const ProcessResult run = sandbox.Run("/bin/sh", {"-c", command}, "", 60000);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "4 converted, 0 skipped, 0 refused\n");
@@ -742,15 +749,9 @@ TEST(Vnt2pngBatch, JobsReadEachPictureOnceInTheMemoryThereIs) {
   const std::string strace = FindOnPath("strace");
   if (strace.empty()) GTEST_SKIP() << "no strace (Debian package strace) to see the opens";
   Sandbox sandbox;
-  const std::string picture = vantotest::EncodeVnt(vantotest::FilledPicture(4000, 4000, false, 9));
-  std::string command = "ulimit -v 100000 && exec " + strace +
-                        " -f -qq -e trace=openat -o trace.txt " +
-                        vantotest::ProgramPath("vnt2png").string() + " -j4 -o out";
-  for (int i = 0; i < 4; ++i) {
-    const std::string name = "BIG" + std::to_string(i) + ".VNT";
-    sandbox.Write(name, picture);
-    command += " " + name;
-  }
+  const std::string command =
+      "ulimit -v 100000 && exec " + strace + " -f -qq -e trace=openat -o trace.txt " +
+      vantotest::ProgramPath("vnt2png").string() + " -j4 -o out" + FourLargePictures(sandbox);
   const ProcessResult run = sandbox.Run("/bin/sh", {"-c", command}, "", 60000);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "4 converted, 0 skipped, 0 refused\n");

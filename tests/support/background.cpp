@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/spawn_vectors.h"
 
 namespace vantotest {
 
@@ -29,31 +28,7 @@ void Background::Signal(int signal) const {
 bool Background::Start(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::optional<std::string>>& env,
                        const std::filesystem::path& log, const Options& options) {
-  std::map<std::string, std::string> merged;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq != nullptr) merged[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
-  }
-  for (const auto& [name, value] : env) {
-    if (value) {
-      merged[name] = *value;
-    } else {
-      merged.erase(name);
-    }
-  }
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : merged)
-    envText.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& text : envText)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argText{program};
-  argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& text : argText)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
+  const SpawnVectors vectors(program, args, env);
 
   // A descriptor that is 3 already would stay close-on-exec through dup2 onto itself.
   int handed = options.descriptor3;
@@ -75,7 +50,7 @@ bool Background::Start(const std::string& program, const std::vector<std::string
     posix_spawnattr_setpgroup(&attributes, 0);
   }
   const int spawned =
-      posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+      posix_spawn(&pid_, program.c_str(), &actions, &attributes, vectors.Argv(), vectors.Envp());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (handed != options.descriptor3 && handed >= 0) close(handed);

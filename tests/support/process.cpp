@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/spawn_vectors.h"
 
 namespace vantotest {
 
@@ -52,34 +52,17 @@ ProcessResult Sandbox::Run(const std::string& program, const std::vector<std::st
   const std::string path =
       program.find('/') == std::string::npos ? ProgramPath(program).string() : program;
 
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq != nullptr) env[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
-  }
-  env["VANTO_MACHINE"] = MachinePath().string();
-  env["VANTO_PAUSE"] = "off";
-  env["VANTO_MONITOR"] = "off";
-  env.erase("DISPLAY");
-  env.erase("WAYLAND_DISPLAY");
+  std::map<std::string, std::optional<std::string>> changes = {
+      {"VANTO_MACHINE", MachinePath().string()},
+      {"VANTO_PAUSE", "off"},
+      {"VANTO_MONITOR", "off"},
+      {"DISPLAY", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt}};
   for (const auto& [name, value] : env_)
-    env[name] = value;
+    changes[name] = value;
   for (const auto& name : unset_)
-    env.erase(name);
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : env)
-    envText.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& text : envText)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> argText{path};
-  argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& text : argText)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
+    changes[name] = std::nullopt;
+  const SpawnVectors vectors(path, args, changes);
 
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC)) {
@@ -92,7 +75,8 @@ ProcessResult Sandbox::Run(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid, path.c_str(), &actions, nullptr, vectors.Argv(), vectors.Envp());
   posix_spawn_file_actions_destroy(&actions);
   close(inPipe[0]);
   close(outPipe[1]);

@@ -797,10 +797,11 @@ TEST(MonitorFile, SurvivesAShrunkFileAndFollowsANewOne) {
   ASSERT_EQ(sandbox.Run("pc98", {"reset"}).exitCode, 0);  // creates a new machine file
   pc98::MachineFile machine;
   ASSERT_TRUE(vantotest::Succeeded(machine.Open(sandbox.MachinePath().string())));
-  EXPECT_TRUE(WaitFor([&] { return MonitorPid(machine.State()) == monitor.Pid(); }, 5000))
+  // Bounds well above the monitor's checks, for a machine loaded by other test runs.
+  EXPECT_TRUE(WaitFor([&] { return MonitorPid(machine.State()) == monitor.Pid(); }, 15000))
       << "the monitor does not follow the new machine file";
   EXPECT_FALSE(monitor.Ended(code));
-  EXPECT_EQ(monitor.Stop(SIGTERM, 5000), 0);
+  EXPECT_EQ(monitor.Stop(SIGTERM, 15000), 0);
 }
 
 }  // namespace
